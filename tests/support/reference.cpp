@@ -1,0 +1,60 @@
+#include "tests/support/reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace orvo::test {
+
+std::string python(const std::string& code) {
+    auto path = tempFile("ref.py", code);
+    std::string cmd = "/usr/bin/python3 " + path + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    if (!p) return {};
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    EXPECT_EQ(status, 0) << "python failed:\n" << out;
+    return out;
+}
+
+std::vector<double> pythonValues(const std::string& code) {
+    std::istringstream in(python(code));
+    std::vector<double> v;
+    std::string tok;
+    while (in >> tok) v.push_back(std::strtod(tok.c_str(), nullptr));
+    return v;
+}
+
+std::string pyList(const std::vector<double>& v) {
+    std::string s = "[";
+    char buf[64];
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (std::isnan(v[i])) snprintf(buf, sizeof buf, "float('nan')");
+        else if (std::isinf(v[i])) snprintf(buf, sizeof buf, v[i] > 0 ? "float('inf')" : "-float('inf')");
+        else snprintf(buf, sizeof buf, "%.17g", v[i]);
+        s += buf;
+        if (i + 1 < v.size()) s += ",";
+    }
+    return s + "]";
+}
+
+std::string tempFile(const std::string& name, const std::string& contents) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "orvo-test-XXXXXX").string();
+    char* dir = mkdtemp(tmpl.data());
+    EXPECT_NE(dir, nullptr);
+    auto path = fs::path(dir ? dir : "/tmp") / name;
+    std::ofstream(path) << contents;
+    return path.string();
+}
+
+}  // namespace orvo::test
