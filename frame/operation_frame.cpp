@@ -1,0 +1,221 @@
+#include "frame/operation_frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace orvo {
+
+int notBuilt(const char* operationName) {
+    notice("%s is not built yet\r", operationName);
+    return ORVO_NOT_BUILT;
+}
+
+// ---- input waves -------------------------------------------------------------
+
+int getInputWave(waveHndl wave, int requiredType, InputWave& info) {
+    info = InputWave{};
+    if (!wave) return NOWAV;
+    info.wave = wave;
+    info.type = WaveType(wave);
+    if (requiredType == NT_FP32 && info.type != NT_FP32) return ORVO_NEED_FP32;
+    if (requiredType == NT_FP64 && info.type != NT_FP64) return ORVO_NEED_FP64;
+    if (int err = MDGetWaveDimensions(wave, &info.numDims, info.dims)) return err;
+    if (int err = MDGetWaveScaling(wave, 0, &info.delta, &info.offset)) return err;
+    return 0;
+}
+
+int requireTimeDomain(const InputWave& info) {
+    // NaN fails as well: only a delta known to be below 1 s passes.
+    return info.delta < 1.0 ? 0 : ORVO_BAD_X_SCALING;
+}
+
+int getSignalWave(waveHndl wave, InputWave& info) {
+    if (int err = getInputWave(wave, NT_FP32, info)) return err;
+    return requireTimeDomain(info);
+}
+
+int getWaveData(waveHndl wave, void** data) {
+    *data = nullptr;
+    BCInt offset = 0;
+    if (int err = MDAccessNumericWaveData(wave, 0, &offset)) return err;
+    *data = reinterpret_cast<char*>(*wave) + offset;
+    return 0;
+}
+
+int getRowRange(WaveRange& range, RowRange& rows) {
+    rows = RowRange{};
+    rows.specified = range.rangeSpecified != 0;
+    return CalcWaveRange(&range, &rows.first, &rows.last);
+}
+
+// ---- names -------------------------------------------------------------------
+
+void copyName(char out[MAX_OBJ_NAME + 1], const char* name) {
+    if (!name) name = "";
+    size_t n = strnlen(name, MAX_OBJ_NAME);
+    memcpy(out, name, n);
+    out[n] = '\0';
+}
+
+void joinName(char out[MAX_OBJ_NAME + 1], const char* base, const char* suffix) {
+    char joined[2 * (MAX_OBJ_NAME + 1)];
+    snprintf(joined, sizeof joined, "%s%s", base ? base : "", suffix ? suffix : "");
+    copyName(out, joined);
+}
+
+int getStringParam(Handle text, char out[MAX_OBJ_NAME + 1]) {
+    out[0] = '\0';
+    if (!text) return NULL_STRING_HANDLE;
+    return GetCStringFromHandle(text, out, MAX_OBJ_NAME);
+}
+
+int getBaseName(int nEncountered, int nParamSet, Handle baseNameStr, const char* fixedBase,
+                waveHndl mainInput, char out[MAX_OBJ_NAME + 1]) {
+    out[0] = '\0';
+    if (nEncountered) {
+        if (nParamSet) return getStringParam(baseNameStr, out);
+        copyName(out, fixedBase);
+        return 0;
+    }
+    if (!mainInput) return NOWAV;
+    char name[MAX_OBJ_NAME + 1] = {};
+    WaveName(mainInput, name);
+    copyName(out, name);
+    return 0;
+}
+
+// ---- destinations ------------------------------------------------------------
+
+int beginDestinations(DestContext& ctx, int dfEncountered, DataFolderHandle df) {
+    ctx = DestContext{};
+    if (!dfEncountered) return 0;
+    if (!df) return NULL_DATAFOLDER_REF;
+    ctx.useDF = true;
+    ctx.df = df;
+    return 0;
+}
+
+void resolveDest(DestContext& ctx, int encountered, const DataFolderAndName& spec, int paramSet,
+                 const char* defaultName, DestWave& dest) {
+    dest = DestWave{};
+    bool named = encountered != 0 && paramSet != 0;
+    if (named) {
+        copyName(dest.name, spec.name);
+        dest.refId = paramSet;
+        if (ctx.useDF) {
+            dest.folder = ctx.df;
+        } else {
+            dest.folder = spec.dfH;
+            ctx.haveNamedFolder = true;
+            ctx.namedFolder = spec.dfH;
+        }
+        return;
+    }
+    resolveDefaultDest(ctx, defaultName, dest);
+}
+
+void resolveDefaultDest(DestContext& ctx, const char* defaultName, DestWave& dest) {
+    dest = DestWave{};
+    copyName(dest.name, defaultName);
+    if (ctx.useDF)
+        dest.folder = ctx.df;
+    else if (ctx.haveNamedFolder)
+        dest.folder = ctx.namedFolder;
+}
+
+int makeDestWave(DestWave& dest, int options, CountInt rows, CountInt columns, CountInt layers,
+                 CountInt chunks, int type) {
+    CountInt sizes[MAX_DIMENSIONS + 1] = {rows, columns, layers, chunks, 0};
+    // The size list ends at the first 0 after the rows.
+    for (int d = 1; d < MAX_DIMENSIONS; ++d) {
+        if (sizes[d] <= 0) {
+            for (int e = d; e <= MAX_DIMENSIONS; ++e) sizes[e] = 0;
+            break;
+        }
+    }
+    dest.wave = nullptr;
+    dest.created = 0;
+    return GetOperationDestWave(dest.folder, dest.name, dest.refId, options, sizes, type,
+                                &dest.wave, &dest.created);
+}
+
+int finishDest(const DestWave& dest) {
+    if (!dest.wave) return 0;
+    WaveHandleModified(dest.wave);
+    if (dest.refId != 0) return SetOperationWaveRef(dest.wave, dest.refId);
+    return 0;
+}
+
+int HeldWaves::hold(waveHndl wave) {
+    if (!wave) return 0;
+    if (int err = HoldWave(wave)) return err;
+    waves.push_back(wave);
+    return 0;
+}
+
+void HeldWaves::releaseAll() {
+    for (auto it = waves.rbegin(); it != waves.rend(); ++it) {
+        waveHndl w = *it;
+        ReleaseWave(&w);
+    }
+    waves.clear();
+}
+
+// ---- scaling and units -------------------------------------------------------
+
+int setDimScaling(waveHndl wave, int dimension, double delta, double offset) {
+    return MDSetWaveScaling(wave, dimension, &delta, &offset);
+}
+
+int setUnits(waveHndl wave, int dimension, const char* units) {
+    return MDSetWaveUnits(wave, dimension, units);
+}
+
+// ---- output variables, notices, alerts -----------------------------------------
+
+int setNumVars(std::initializer_list<NumVar> vars) {
+    for (const NumVar& v : vars)
+        if (int err = SetOperationNumVar(v.name, v.value)) return err;
+    return 0;
+}
+
+int setStrVars(std::initializer_list<StrVar> vars) {
+    for (const StrVar& v : vars)
+        if (int err = SetOperationStrVar(v.name, v.value ? v.value : "")) return err;
+    return 0;
+}
+
+static std::string formatText(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n) + 1);
+        vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    return text;
+}
+
+void notice(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatText(format, args);
+    va_end(args);
+    if (text.empty() || text.back() != '\r') text += '\r';
+    XOPNotice2(text.c_str(), 0);
+}
+
+void alert(const char* title, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatText(format, args);
+    va_end(args);
+    XOPOKAlert(title, text.c_str());
+}
+
+}  // namespace orvo

@@ -1,0 +1,239 @@
+// What every execute routine does the same way: reading the parameter record,
+// checking input waves, naming and making destination waves, holding them,
+// output variables, notices and alerts. Each helper returns 0 or the code the
+// execute routine returns at once, so a routine reads as its numbered steps:
+//
+//     if (int err = beginDestinations(dests, p->dfEncountered, p->df)) return err;
+//     InputWave in;
+//     if (int err = getSignalWave(p->input, in)) return err;
+//     DestWave out;
+//     resolveDest(dests, p->destEncountered, p->destSpec, p->destParamsSet[0], "CFs", out);
+//     if (int err = makeDestWave(out, kDestReplace, in.rows(), 0, 0, 0, NT_FP32)) return err;
+//     ...
+//     return finishDest(out);
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "frame/host_interface.h"
+#include "frame/result_codes.h"
+
+namespace orvo {
+
+// ---- the execute routine as the host calls it --------------------------------
+
+// The host calls an execute routine with a pointer to the parameter record it
+// laid out from the template. executeEntry<Params, Execute>() gives the address
+// to register for `int Execute(Params*)`, called through the generic form.
+using ExecuteRoutine = int (*)(void* params);
+
+template <class Params, int (*Execute)(Params*)>
+int executeThunk(void* params) {
+    return Execute(static_cast<Params*>(params));
+}
+
+template <class Params, int (*Execute)(Params*)>
+const void* executeEntry() {
+    return reinterpret_cast<const void*>(&executeThunk<Params, Execute>);
+}
+
+// Prints "<operation> is not built yet" and returns ORVO_NOT_BUILT.
+int notBuilt(const char* operationName);
+
+// ---- reading rules -----------------------------------------------------------
+
+// A value counts only when its flag (or parameter) was encountered and the
+// value's own parameter-set indicator is on.
+inline bool isGiven(int encountered, int paramSet) { return encountered != 0 && paramSet != 0; }
+
+inline double numberOr(int encountered, int paramSet, double value, double fallback) {
+    return isGiven(encountered, paramSet) ? value : fallback;
+}
+
+// `/X[=number:v]`: on for /X alone, else on when trunc(v) > 0 (NaN is off).
+inline bool switchOn(int encountered, int paramSet, double v) {
+    if (!encountered) return false;
+    if (!paramSet) return true;
+    return std::trunc(v) > 0;
+}
+
+// The same switch for the operations that test v > 0 without truncating.
+inline bool switchOnUntruncated(int encountered, int paramSet, double v) {
+    if (!encountered) return false;
+    if (!paramSet) return true;
+    return v > 0;
+}
+
+// A size of an unused dimension is 0 and counts as 1 in a loop count.
+inline CountInt loopCount(CountInt size) { return size > 0 ? size : 1; }
+
+// ---- input waves -------------------------------------------------------------
+
+enum { kAnyWaveType = -1 };
+
+// An input wave with its dimensions and row (x) scaling. dims has unused
+// entries 0; columns(), layers(), chunks() count them as 1.
+struct InputWave {
+    waveHndl wave = nullptr;
+    int type = 0;
+    int numDims = 0;
+    CountInt dims[MAX_DIMENSIONS + 1] = {};
+    double delta = 1.0;     // row delta (seconds per sample for a time signal)
+    double offset = 0.0;    // row offset
+
+    CountInt rows() const { return dims[0]; }
+    CountInt columns() const { return loopCount(dims[1]); }
+    CountInt layers() const { return loopCount(dims[2]); }
+    CountInt chunks() const { return loopCount(dims[3]); }
+    CountInt points() const { return rows() * columns() * layers() * chunks(); }
+    double sampleRate() const { return 1.0 / delta; }
+};
+
+// Checks, in this order: the wave exists (NOWAV); its type when requiredType
+// is NT_FP32 (ORVO_NEED_FP32) or NT_FP64 (ORVO_NEED_FP64), kAnyWaveType
+// accepts any; then reads dimensions and row scaling into info.
+int getInputWave(waveHndl wave, int requiredType, InputWave& info);
+
+// A time-domain input needs a row delta below 1 s (a sampling rate above 1 Hz):
+// else ORVO_BAD_X_SCALING.
+int requireTimeDomain(const InputWave& info);
+
+// getInputWave with NT_FP32, then requireTimeDomain: the usual signal input.
+int getSignalWave(waveHndl wave, InputWave& info);
+
+// Start of a wave's numeric data (rows fastest), reached through
+// MDAccessNumericWaveData in mode 0.
+int getWaveData(waveHndl wave, void** data);
+
+template <class T>
+int getWaveData(waveHndl wave, T** data) {
+    void* p = nullptr;
+    int err = getWaveData(wave, &p);
+    *data = static_cast<T*>(p);
+    return err;
+}
+
+// First and last point p1 <= p2 of a waveRange (the whole wave when no range
+// was given), through CalcWaveRange.
+struct RowRange {
+    IndexInt first = 0;
+    IndexInt last = 0;
+    bool specified = false;
+};
+int getRowRange(WaveRange& range, RowRange& rows);
+
+// ---- names -------------------------------------------------------------------
+
+// Copies at most MAX_OBJ_NAME characters and terminates.
+void copyName(char out[MAX_OBJ_NAME + 1], const char* name);
+// base followed by suffix, cut to MAX_OBJ_NAME characters.
+void joinName(char out[MAX_OBJ_NAME + 1], const char* base, const char* suffix);
+
+// Copies a string parameter (at most 255 characters): NULL_STRING_HANDLE when
+// the handle is null.
+int getStringParam(Handle text, char out[MAX_OBJ_NAME + 1]);
+
+// The base name of an operation with `/N[=string:baseNameStr]`: the string
+// when given (NULL_STRING_HANDLE for a null handle), fixedBase for /N alone,
+// else the name of the main input wave.
+int getBaseName(int nEncountered, int nParamSet, Handle baseNameStr, const char* fixedBase,
+                waveHndl mainInput, char out[MAX_OBJ_NAME + 1]);
+
+// ---- destinations ------------------------------------------------------------
+
+// GetOperationDestWave options.
+enum {
+    kDestMakeNew = 0,   // made only if absent; an existing wave gives NAME_IN_USE (27)
+    kDestReplace = kOpDestWaveOverwriteOK | kOpDestWaveOverwriteExistingWave,   // 5
+    kDestFree = kOpDestWaveMakeFreeWave,                                        // 8
+};
+
+// The folder rules of one call. With /DF every destination goes to that
+// folder. Without it a caller-named destination goes where the caller put it,
+// and default-named destinations made after it follow it there; those made
+// before any named one go to the current data folder.
+struct DestContext {
+    bool useDF = false;
+    DataFolderHandle df = nullptr;
+    bool haveNamedFolder = false;
+    DataFolderHandle namedFolder = nullptr;   // null: the current data folder
+};
+
+// Starts a call's destinations from its /DF flag: NULL_DATAFOLDER_REF when
+// /DF was given a reference to no folder.
+int beginDestinations(DestContext& ctx, int dfEncountered, DataFolderHandle df);
+
+struct DestWave {
+    char name[MAX_OBJ_NAME + 1] = {};
+    DataFolderHandle folder = nullptr;   // null: the current data folder
+    int refId = 0;                       // caller's wave-reference identifier; 0 when default-named
+    waveHndl wave = nullptr;
+    int created = 0;
+};
+
+// Resolves one destination's name and folder. Call it in the order the
+// operation makes its destinations. A destination counts as named by the
+// caller when its flag was encountered and its parameter-set indicator (the
+// wave-reference identifier) is non-zero; otherwise defaultName is used.
+void resolveDest(DestContext& ctx, int encountered, const DataFolderAndName& spec, int paramSet,
+                 const char* defaultName, DestWave& dest);
+// The same for a destination that is always default-named.
+void resolveDefaultDest(DestContext& ctx, const char* defaultName, DestWave& dest);
+
+// Makes the resolved destination with GetOperationDestWave; sizes of unused
+// dimensions 0. With kDestMakeNew an existing wave returns NAME_IN_USE and
+// leaves dest.wave on that wave (created 0), for the operations that extend it.
+int makeDestWave(DestWave& dest, int options, CountInt rows, CountInt columns, CountInt layers,
+                 CountInt chunks, int type);
+
+// After writing: WaveHandleModified, and SetOperationWaveRef when the caller
+// named the destination (refId non-zero).
+int finishDest(const DestWave& dest);
+
+// Holds destinations until the call ends: everything held is released when
+// the record goes out of scope, on every return path.
+struct HeldWaves {
+    std::vector<waveHndl> waves;
+
+    HeldWaves() = default;
+    HeldWaves(const HeldWaves&) = delete;
+    HeldWaves& operator=(const HeldWaves&) = delete;
+    ~HeldWaves() { releaseAll(); }
+
+    int hold(waveHndl wave);
+    void releaseAll();
+};
+
+// ---- scaling and units -------------------------------------------------------
+
+int setDimScaling(waveHndl wave, int dimension, double delta, double offset);
+// dimension -1: data units. Failure: the host's code.
+int setUnits(waveHndl wave, int dimension, const char* units);
+
+// ---- output variables, notices, alerts -----------------------------------------
+
+struct NumVar {
+    const char* name;
+    double value;
+};
+struct StrVar {
+    const char* name;
+    const char* value;
+};
+// Sets each in order; the first failure's code.
+int setNumVars(std::initializer_list<NumVar> vars);
+int setStrVars(std::initializer_list<StrVar> vars);
+
+// Formats printf-style and prints to the history with XOPNotice2; a "\r" is
+// added when the text does not end in one. Notices begin with the
+// operation's name, which the format carries.
+void notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A modal alert: title as the operation gives it ("Orvo_Normalize Warning"),
+// message formatted printf-style.
+void alert(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace orvo
