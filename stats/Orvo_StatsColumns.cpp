@@ -1,0 +1,52 @@
+// Orvo_StatsColumns: weighted statistics of each column.
+// Not built yet: the record and registration are in place.
+#include "frame/operation_frame.h"
+#include "frame/operations.h"
+
+// Laid out by the host from the template, in template order: per flag and
+// parameter an encountered indicator, its values, one parameter-set
+// indicator per value.
+struct Orvo_StatsColumnsParams {
+    // /C
+    int CFlagEncountered;
+    double normCols;
+    int CFlagParamsSet[1];
+    // /N
+    int NFlagEncountered;
+    double norm;
+    int NFlagParamsSet[1];
+    // /DR
+    int DRFlagEncountered;
+    double dataMin;
+    double dataMax;
+    int DRFlagParamsSet[2];
+    // /WT
+    int WTFlagEncountered;
+    waveHndl Weights;
+    int WTFlagParamsSet[1];
+    int InputEncountered;
+    waveHndl Input;
+    int InputParamsSet[1];
+    int StatsEncountered;
+    DataFolderAndName Stats;
+    int StatsParamsSet[1];
+    int calledFromFunction;
+    int calledFromMacro;
+};
+
+int ExecuteOrvo_StatsColumns(Orvo_StatsColumnsParams* p) {
+    (void)p;
+    return orvo::notBuilt("Orvo_StatsColumns");
+}
+
+int RegisterOrvo_StatsColumns() {
+    static const char kTemplate[] =
+    "Orvo_StatsColumns "
+    "/C[=number:normCols] "
+    "/N[=number:norm] "
+    "/DR={number:dataMin, number:dataMax} "
+    "/WT=wave:Weights wave:Input, DataFolderAndName:{Stats,real}";
+    return RegisterOperation(kTemplate, kOperationVars_StatsColumns.numVars, kOperationVars_StatsColumns.strVars,
+                             static_cast<int>(sizeof(Orvo_StatsColumnsParams)),
+                             orvo::executeEntry<Orvo_StatsColumnsParams, ExecuteOrvo_StatsColumns>(), 0);
+}

@@ -1,0 +1,52 @@
+// Orvo_StatsRows: weighted statistics of each row.
+// Not built yet: the record and registration are in place.
+#include "frame/operation_frame.h"
+#include "frame/operations.h"
+
+// Laid out by the host from the template, in template order: per flag and
+// parameter an encountered indicator, its values, one parameter-set
+// indicator per value.
+struct Orvo_StatsRowsParams {
+    // /R
+    int RFlagEncountered;
+    double normRows;
+    int RFlagParamsSet[1];
+    // /N
+    int NFlagEncountered;
+    double norm;
+    int NFlagParamsSet[1];
+    // /DR
+    int DRFlagEncountered;
+    double dataMin;
+    double dataMax;
+    int DRFlagParamsSet[2];
+    // /WT
+    int WTFlagEncountered;
+    waveHndl Weights;
+    int WTFlagParamsSet[1];
+    int InputEncountered;
+    waveHndl Input;
+    int InputParamsSet[1];
+    int StatsEncountered;
+    DataFolderAndName Stats;
+    int StatsParamsSet[1];
+    int calledFromFunction;
+    int calledFromMacro;
+};
+
+int ExecuteOrvo_StatsRows(Orvo_StatsRowsParams* p) {
+    (void)p;
+    return orvo::notBuilt("Orvo_StatsRows");
+}
+
+int RegisterOrvo_StatsRows() {
+    static const char kTemplate[] =
+    "Orvo_StatsRows "
+    "/R[=number:normRows] "
+    "/N[=number:norm] "
+    "/DR={number:dataMin, number:dataMax} "
+    "/WT=wave:Weights wave:Input, DataFolderAndName:{Stats,real}";
+    return RegisterOperation(kTemplate, kOperationVars_StatsRows.numVars, kOperationVars_StatsRows.strVars,
+                             static_cast<int>(sizeof(Orvo_StatsRowsParams)),
+                             orvo::executeEntry<Orvo_StatsRowsParams, ExecuteOrvo_StatsRows>(), 0);
+}
