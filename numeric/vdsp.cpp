@@ -1,0 +1,821 @@
+#include "numeric/vdsp.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <new>
+#include <numeric>
+#include <tuple>
+#include <vector>
+
+
+namespace orvo {
+
+// ---------------------------------------------------------------------------
+// Packing.
+
+namespace {
+
+template <class T, class Z>
+void ctozT(const T* x, Z z, int64_t n) {
+    for (int64_t m = 0; m < n; ++m) {
+        z.realp[m] = x[2 * m];
+        z.imagp[m] = x[2 * m + 1];
+    }
+}
+
+template <class T, class Z>
+void ztocT(Z z, T* x, int64_t n) {
+    for (int64_t m = 0; m < n; ++m) {
+        x[2 * m] = z.realp[m];
+        x[2 * m + 1] = z.imagp[m];
+    }
+}
+
+}  // namespace
+
+void ctoz(const float* interleaved, SplitComplex z, int64_t n) { ctozT(interleaved, z, n); }
+void ztoc(SplitComplex z, float* interleaved, int64_t n) { ztocT(z, interleaved, n); }
+void ctozD(const double* interleaved, SplitComplexD z, int64_t n) { ctozT(interleaved, z, n); }
+void ztocD(SplitComplexD z, double* interleaved, int64_t n) { ztocT(z, interleaved, n); }
+
+// ---------------------------------------------------------------------------
+// DFT setups on FFTW.
+//
+// FFTW's planner is not thread-safe, executing a plan is. A setup is a
+// reference to a plan shared by all live setups of the same precision, kind,
+// length and direction: kernels that make their own setups inside a parallel
+// loop then plan once instead of once per iteration (planning holds the lock
+// and computes the twiddle factors, which costs more than a transform at the
+// smaller sizes). The plan is destroyed with the last setup that uses it, so
+// nothing outlives the calls that made it.
+//
+// Plans are made in place on FFTW-allocated scratch and executed with the
+// new-array interface on fresh FFTW-allocated scratch of the same alignment,
+// so callers' split arrays may have any alignment and may overlap in place.
+// Scratch layouts: real, N + 2 values (N samples in, N/2 + 1 complex bins
+// out, interleaved); complex, 2N values interleaved.
+
+namespace {
+
+std::mutex& plannerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct FloatFFTW {
+    using Real = float;
+    using Plan = fftwf_plan;
+    using Complex = fftwf_complex;
+    static void* malloc(size_t bytes) { return fftwf_malloc(bytes); }
+    static void free(void* p) { fftwf_free(p); }
+    static Plan planR2C(int n, Real* buf) {
+        return fftwf_plan_dft_r2c_1d(n, buf, reinterpret_cast<Complex*>(buf), FFTW_ESTIMATE);
+    }
+    static Plan planC2R(int n, Real* buf) {
+        return fftwf_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(buf), buf, FFTW_ESTIMATE);
+    }
+    static Plan planC2C(int n, Real* buf, int sign) {
+        auto* c = reinterpret_cast<Complex*>(buf);
+        return fftwf_plan_dft_1d(n, c, c, sign, FFTW_ESTIMATE);
+    }
+    static void execR2C(Plan p, Real* buf) { fftwf_execute_dft_r2c(p, buf, reinterpret_cast<Complex*>(buf)); }
+    static void execC2R(Plan p, Real* buf) { fftwf_execute_dft_c2r(p, reinterpret_cast<Complex*>(buf), buf); }
+    static void execC2C(Plan p, Real* buf) {
+        auto* c = reinterpret_cast<Complex*>(buf);
+        fftwf_execute_dft(p, c, c);
+    }
+    static void destroy(Plan p) { fftwf_destroy_plan(p); }
+};
+
+struct DoubleFFTW {
+    using Real = double;
+    using Plan = fftw_plan;
+    using Complex = fftw_complex;
+    static void* malloc(size_t bytes) { return fftw_malloc(bytes); }
+    static void free(void* p) { fftw_free(p); }
+    static Plan planR2C(int n, Real* buf) {
+        return fftw_plan_dft_r2c_1d(n, buf, reinterpret_cast<Complex*>(buf), FFTW_ESTIMATE);
+    }
+    static Plan planC2R(int n, Real* buf) {
+        return fftw_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(buf), buf, FFTW_ESTIMATE);
+    }
+    static Plan planC2C(int n, Real* buf, int sign) {
+        auto* c = reinterpret_cast<Complex*>(buf);
+        return fftw_plan_dft_1d(n, c, c, sign, FFTW_ESTIMATE);
+    }
+    static void execR2C(Plan p, Real* buf) { fftw_execute_dft_r2c(p, buf, reinterpret_cast<Complex*>(buf)); }
+    static void execC2R(Plan p, Real* buf) { fftw_execute_dft_c2r(p, reinterpret_cast<Complex*>(buf), buf); }
+    static void execC2C(Plan p, Real* buf) {
+        auto* c = reinterpret_cast<Complex*>(buf);
+        fftw_execute_dft(p, c, c);
+    }
+    static void destroy(Plan p) { fftw_destroy_plan(p); }
+};
+
+template <class F>
+struct SharedPlan {
+    typename F::Plan plan;
+    int64_t n;
+    bool real;
+    int direction;
+    int64_t users;
+};
+
+using PlanKey = std::tuple<bool, int64_t, int>;  // real, length, direction
+
+template <class F>
+std::map<PlanKey, SharedPlan<F>*>& planRegistry() {
+    static std::map<PlanKey, SharedPlan<F>*> r;
+    return r;
+}
+
+template <class F>
+int64_t scratchLength(const SharedPlan<F>* s) {
+    return s->real ? s->n + 2 : 2 * s->n;
+}
+
+// f * 2^e with f in {1, 3, 5, 15} and e from 4 to 25.
+bool acceptedLength(int64_t n) {
+    for (int64_t f : {1, 3, 5, 15})
+        for (int e = 4; e <= 25; ++e)
+            if (n == (f << e)) return true;
+    return false;
+}
+
+template <class F>
+SharedPlan<F>* acquirePlan(int64_t n, bool real, int direction) {
+    if (!acceptedLength(n)) return nullptr;
+    if (direction != kDFTForward && direction != kDFTInverse) return nullptr;
+    if (n > std::numeric_limits<int>::max() / 2) return nullptr;
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    auto& registry = planRegistry<F>();
+    const PlanKey key{real, n, direction};
+    if (auto it = registry.find(key); it != registry.end()) {
+        ++it->second->users;
+        return it->second;
+    }
+    auto* s = new (std::nothrow) SharedPlan<F>{nullptr, n, real, direction, 1};
+    if (!s) return nullptr;
+    const int64_t len = scratchLength(s);
+    auto* buf = static_cast<typename F::Real*>(F::malloc(sizeof(typename F::Real) * size_t(len)));
+    if (!buf) {
+        delete s;
+        return nullptr;
+    }
+    // ESTIMATE plans never read the buffer, but zeros keep tools quiet.
+    std::memset(buf, 0, sizeof(typename F::Real) * size_t(len));
+    const int ni = int(n);
+    if (real)
+        s->plan = direction == kDFTForward ? F::planR2C(ni, buf) : F::planC2R(ni, buf);
+    else
+        s->plan = F::planC2C(ni, buf, direction == kDFTForward ? FFTW_FORWARD : FFTW_BACKWARD);
+    F::free(buf);
+    if (!s->plan) {
+        delete s;
+        return nullptr;
+    }
+    registry.emplace(key, s);
+    return s;
+}
+
+template <class F>
+void releasePlan(SharedPlan<F>* s) {
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    if (--s->users > 0) return;
+    planRegistry<F>().erase(PlanKey{s->real, s->n, s->direction});
+    F::destroy(s->plan);
+    delete s;
+}
+
+template <class F>
+int executePlan(const SharedPlan<F>* s, const typename F::Real* inRe, const typename F::Real* inIm,
+                typename F::Real* outRe, typename F::Real* outIm) {
+    using R = typename F::Real;
+    if (!s) return 1;
+    const int64_t n = s->n;
+    auto* buf = static_cast<R*>(F::malloc(sizeof(R) * size_t(scratchLength(s))));
+    if (!buf) return 1;
+    if (!s->real) {
+        for (int64_t k = 0; k < n; ++k) {
+            buf[2 * k] = inRe[k];
+            buf[2 * k + 1] = inIm[k];
+        }
+        F::execC2C(s->plan, buf);
+        for (int64_t k = 0; k < n; ++k) {
+            outRe[k] = buf[2 * k];
+            outIm[k] = buf[2 * k + 1];
+        }
+    } else if (s->direction == kDFTForward) {
+        const int64_t half = n / 2;
+        for (int64_t m = 0; m < half; ++m) {
+            buf[2 * m] = inRe[m];
+            buf[2 * m + 1] = inIm[m];
+        }
+        F::execR2C(s->plan, buf);
+        // Bins 0 .. N/2 interleaved; both end bins are real.
+        outRe[0] = R(2) * buf[0];
+        outIm[0] = R(2) * buf[n];
+        for (int64_t k = 1; k < half; ++k) {
+            outRe[k] = R(2) * buf[2 * k];
+            outIm[k] = R(2) * buf[2 * k + 1];
+        }
+    } else {
+        const int64_t half = n / 2;
+        buf[0] = inRe[0];
+        buf[1] = R(0);
+        for (int64_t k = 1; k < half; ++k) {
+            buf[2 * k] = inRe[k];
+            buf[2 * k + 1] = inIm[k];
+        }
+        buf[n] = inIm[0];
+        buf[n + 1] = R(0);
+        F::execC2R(s->plan, buf);
+        for (int64_t m = 0; m < half; ++m) {
+            outRe[m] = buf[2 * m];
+            outIm[m] = buf[2 * m + 1];
+        }
+    }
+    F::free(buf);
+    return 0;
+}
+
+}  // namespace
+
+struct DFTSetup {
+    SharedPlan<FloatFFTW>* shared;
+};
+
+struct DFTSetupD {
+    SharedPlan<DoubleFFTW>* shared;
+};
+
+namespace {
+
+template <class Setup, class F>
+Setup* createSetup(int64_t n, bool real, int direction) {
+    SharedPlan<F>* s = acquirePlan<F>(n, real, direction);
+    if (!s) return nullptr;
+    auto* setup = new (std::nothrow) Setup{s};
+    if (!setup) releasePlan(s);
+    return setup;
+}
+
+}  // namespace
+
+DFTSetup* dftSetupCreateReal(int64_t n, int direction) {
+    return createSetup<DFTSetup, FloatFFTW>(n, true, direction);
+}
+DFTSetup* dftSetupCreateComplex(int64_t n, int direction) {
+    return createSetup<DFTSetup, FloatFFTW>(n, false, direction);
+}
+int dftExecute(const DFTSetup* setup, const float* inRe, const float* inIm, float* outRe, float* outIm) {
+    return setup ? executePlan(setup->shared, inRe, inIm, outRe, outIm) : 1;
+}
+void dftSetupDestroy(DFTSetup* setup) {
+    if (!setup) return;
+    releasePlan(setup->shared);
+    delete setup;
+}
+int64_t dftSetupLength(const DFTSetup* setup) { return setup ? setup->shared->n : 0; }
+
+DFTSetupD* dftSetupCreateRealD(int64_t n, int direction) {
+    return createSetup<DFTSetupD, DoubleFFTW>(n, true, direction);
+}
+DFTSetupD* dftSetupCreateComplexD(int64_t n, int direction) {
+    return createSetup<DFTSetupD, DoubleFFTW>(n, false, direction);
+}
+int dftExecuteD(const DFTSetupD* setup, const double* inRe, const double* inIm, double* outRe, double* outIm) {
+    return setup ? executePlan(setup->shared, inRe, inIm, outRe, outIm) : 1;
+}
+void dftSetupDestroyD(DFTSetupD* setup) {
+    if (!setup) return;
+    releasePlan(setup->shared);
+    delete setup;
+}
+int64_t dftSetupLengthD(const DFTSetupD* setup) { return setup ? setup->shared->n : 0; }
+
+// ---------------------------------------------------------------------------
+// Biquad cascades.
+
+struct BiquadSetup {
+    std::vector<double> coefs;
+    int64_t sections;
+};
+
+BiquadSetup* biquadSetupCreate(const double* coefs, int64_t sections) {
+    if (!coefs || sections < 1) return nullptr;
+    auto* s = new (std::nothrow) BiquadSetup;
+    if (!s) return nullptr;
+    try {
+        s->coefs.assign(coefs, coefs + 5 * sections);
+    } catch (...) {
+        delete s;
+        return nullptr;
+    }
+    s->sections = sections;
+    return s;
+}
+
+void biquadSetupDestroy(BiquadSetup* setup) { delete setup; }
+
+int64_t biquadSetupSections(const BiquadSetup* setup) { return setup ? setup->sections : 0; }
+
+namespace {
+
+// The state array doubles as the signal's path through the cascade: section
+// s reads its input history at h[2s], h[2s+1] and its output history at
+// h[2s+2], h[2s+3], which is the input history of section s + 1. T is the
+// signal and state type; sums are in double.
+template <class T>
+void biquadT(const BiquadSetup* setup, T* delay, const T* x, T* y, int64_t n) {
+    if (!setup || n <= 0) return;
+    const int64_t ns = setup->sections;
+    const double* c = setup->coefs.data();
+    T local[2 * 8 + 2];
+    std::vector<T> heap;
+    T* h = local;
+    if (ns > 8) {
+        heap.resize(size_t(2 * ns + 2));
+        h = heap.data();
+    }
+    std::copy(delay, delay + 2 * ns + 2, h);
+    for (int64_t i = 0; i < n; ++i) {
+        T in = x[i];
+        for (int64_t s = 0; s < ns; ++s) {
+            const double* k = c + 5 * s;
+            T* hs = h + 2 * s;
+            const T out = T(k[0] * double(in) + k[1] * double(hs[0]) + k[2] * double(hs[1]) -
+                            k[3] * double(hs[2]) - k[4] * double(hs[3]));
+            hs[1] = hs[0];
+            hs[0] = in;
+            in = out;
+        }
+        h[2 * ns + 1] = h[2 * ns];
+        h[2 * ns] = in;
+        y[i] = in;
+    }
+    std::copy(h, h + 2 * ns + 2, delay);
+}
+
+}  // namespace
+
+void biquad(const BiquadSetup* setup, float* delay, const float* x, float* y, int64_t n) {
+    biquadT(setup, delay, x, y, n);
+}
+void biquadD(const BiquadSetup* setup, double* delay, const double* x, double* y, int64_t n) {
+    biquadT(setup, delay, x, y, n);
+}
+
+// ---------------------------------------------------------------------------
+// Element-wise.
+
+#define ORVO_BINARY(name, T, expr)                                   \
+    void name(const T* a, const T* b, T* c, int64_t n) {             \
+        for (int64_t i = 0; i < n; ++i) {                            \
+            const T x = a[i], y = b[i];                              \
+            c[i] = (expr);                                           \
+        }                                                            \
+    }
+#define ORVO_SCALAR(name, T, expr)                                   \
+    void name(const T* a, T s, T* c, int64_t n) {                    \
+        for (int64_t i = 0; i < n; ++i) {                            \
+            const T x = a[i];                                        \
+            c[i] = (expr);                                           \
+        }                                                            \
+    }
+#define ORVO_UNARY(name, T, expr)                                    \
+    void name(const T* a, T* c, int64_t n) {                         \
+        for (int64_t i = 0; i < n; ++i) {                            \
+            const T x = a[i];                                        \
+            c[i] = (expr);                                           \
+        }                                                            \
+    }
+
+ORVO_BINARY(vadd, float, x + y)
+ORVO_BINARY(vsub, float, y - x)
+ORVO_BINARY(vmul, float, x * y)
+ORVO_BINARY(vdiv, float, y / x)
+ORVO_BINARY(vdist, float, std::sqrt(x * x + y * y))
+ORVO_SCALAR(vsadd, float, x + s)
+ORVO_SCALAR(vsmul, float, x * s)
+ORVO_SCALAR(vsdiv, float, x / s)
+ORVO_UNARY(vneg, float, -x)
+ORVO_UNARY(vabs, float, std::fabs(x))
+ORVO_UNARY(vsq, float, x * x)
+
+ORVO_BINARY(vaddD, double, x + y)
+ORVO_BINARY(vsubD, double, y - x)
+ORVO_BINARY(vmulD, double, x * y)
+ORVO_BINARY(vdivD, double, y / x)
+ORVO_BINARY(vdistD, double, std::sqrt(x * x + y * y))
+ORVO_SCALAR(vsaddD, double, x + s)
+ORVO_SCALAR(vsmulD, double, x * s)
+ORVO_SCALAR(vsdivD, double, x / s)
+ORVO_UNARY(vnegD, double, -x)
+ORVO_UNARY(vabsD, double, std::fabs(x))
+ORVO_UNARY(vsqD, double, x * x)
+
+#undef ORVO_BINARY
+#undef ORVO_SCALAR
+#undef ORVO_UNARY
+
+namespace {
+
+template <class T>
+void vsmsmaT(const T* a, T b, const T* c, T d, T* out, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) out[i] = a[i] * b + c[i] * d;
+}
+
+template <class T>
+void vclipT(const T* a, T lo, T hi, T* c, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        const T x = a[i];
+        c[i] = x < lo ? lo : (x > hi ? hi : x);
+    }
+}
+
+template <class T>
+void vthresT(const T* a, T threshold, T* c, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) c[i] = a[i] < threshold ? threshold : a[i];
+}
+
+// Each output is summed afresh in double (in blocks of one window), so long
+// signals accumulate no running-sum drift.
+template <class T>
+void vswsumT(const T* a, T* c, int64_t n, int64_t window) {
+    if (n <= 0 || window <= 0) return;
+    double run = 0;
+    for (int64_t k = 0; k < window; ++k) run += double(a[k]);
+    c[0] = T(run);
+    for (int64_t i = 1; i < n; ++i) {
+        if (i % window == 0) {
+            run = 0;
+            for (int64_t k = 0; k < window; ++k) run += double(a[i + k]);
+        } else {
+            run += double(a[i + window - 1]) - double(a[i - 1]);
+        }
+        c[i] = T(run);
+    }
+}
+
+}  // namespace
+
+void vsmsma(const float* a, float b, const float* c, float d, float* out, int64_t n) {
+    vsmsmaT(a, b, c, d, out, n);
+}
+void vsmsmaD(const double* a, double b, const double* c, double d, double* out, int64_t n) {
+    vsmsmaT(a, b, c, d, out, n);
+}
+void vclip(const float* a, float lo, float hi, float* c, int64_t n) { vclipT(a, lo, hi, c, n); }
+void vclipD(const double* a, double lo, double hi, double* c, int64_t n) { vclipT(a, lo, hi, c, n); }
+void vthres(const float* a, float threshold, float* c, int64_t n) { vthresT(a, threshold, c, n); }
+void vthresD(const double* a, double threshold, double* c, int64_t n) { vthresT(a, threshold, c, n); }
+void vswsum(const float* a, float* c, int64_t n, int64_t window) { vswsumT(a, c, n, window); }
+void vswsumD(const double* a, double* c, int64_t n, int64_t window) { vswsumT(a, c, n, window); }
+
+namespace {
+
+template <class T, class Z>
+void zvmulT(Z a, Z b, Z c, int64_t n, int conjugate) {
+    const T sign = conjugate == -1 ? T(-1) : T(1);
+    for (int64_t i = 0; i < n; ++i) {
+        const T ar = a.realp[i], ai = sign * a.imagp[i];
+        const T br = b.realp[i], bi = b.imagp[i];
+        c.realp[i] = ar * br - ai * bi;
+        c.imagp[i] = ar * bi + ai * br;
+    }
+}
+
+template <class T, class Z>
+void zvabsT(Z a, T* c, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) c[i] = std::sqrt(a.realp[i] * a.realp[i] + a.imagp[i] * a.imagp[i]);
+}
+
+template <class T, class Z>
+void zvphasT(Z a, T* c, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) c[i] = std::atan2(a.imagp[i], a.realp[i]);
+}
+
+template <class T>
+void polarT(const T* r, T* p, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        const T re = r[2 * i], im = r[2 * i + 1];
+        p[2 * i] = std::sqrt(re * re + im * im);
+        p[2 * i + 1] = std::atan2(im, re);
+    }
+}
+
+template <class T>
+void rectT(const T* p, T* r, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        const T m = p[2 * i], phi = p[2 * i + 1];
+        r[2 * i] = m * std::cos(phi);
+        r[2 * i + 1] = m * std::sin(phi);
+    }
+}
+
+}  // namespace
+
+void zvmul(SplitComplex a, SplitComplex b, SplitComplex c, int64_t n, int conjugate) {
+    zvmulT<float>(a, b, c, n, conjugate);
+}
+void zvabs(SplitComplex a, float* c, int64_t n) { zvabsT(a, c, n); }
+void zvphas(SplitComplex a, float* c, int64_t n) { zvphasT(a, c, n); }
+void zvmulD(SplitComplexD a, SplitComplexD b, SplitComplexD c, int64_t n, int conjugate) {
+    zvmulT<double>(a, b, c, n, conjugate);
+}
+void zvabsD(SplitComplexD a, double* c, int64_t n) { zvabsT(a, c, n); }
+void zvphasD(SplitComplexD a, double* c, int64_t n) { zvphasT(a, c, n); }
+void polar(const float* rectIn, float* polarOut, int64_t n) { polarT(rectIn, polarOut, n); }
+void rect(const float* polarIn, float* rectOut, int64_t n) { rectT(polarIn, rectOut, n); }
+void polarD(const double* rectIn, double* polarOut, int64_t n) { polarT(rectIn, polarOut, n); }
+void rectD(const double* polarIn, double* rectOut, int64_t n) { rectT(polarIn, rectOut, n); }
+
+// ---------------------------------------------------------------------------
+// Fill and generate.
+
+namespace {
+
+template <class T>
+void vrampT(T a, T b, T* c, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) c[i] = T(double(a) + double(i) * double(b));
+}
+
+template <class T>
+void vgenpT(const T* values, const T* positions, int64_t m, T* c, int64_t n) {
+    if (n <= 0) return;
+    if (m <= 0) {
+        std::fill(c, c + n, T(0));
+        return;
+    }
+    int64_t j = 0;  // positions[j] <= i < positions[j + 1] while inside
+    for (int64_t i = 0; i < n; ++i) {
+        const double x = double(i);
+        if (x <= double(positions[0])) {
+            c[i] = values[0];
+            continue;
+        }
+        if (x >= double(positions[m - 1])) {
+            c[i] = values[m - 1];
+            continue;
+        }
+        while (j + 1 < m - 1 && double(positions[j + 1]) <= x) ++j;
+        const double p0 = positions[j], p1 = positions[j + 1];
+        const double v0 = values[j], v1 = values[j + 1];
+        c[i] = p1 > p0 ? T(v0 + (v1 - v0) * (x - p0) / (p1 - p0)) : T(v1);
+    }
+}
+
+template <class T>
+void vqintT(const T* a, const T* p, T* c, int64_t n, int64_t m) {
+    if (m < 3) return;
+    for (int64_t i = 0; i < n; ++i) {
+        const double pos = double(p[i]);
+        double t = std::trunc(pos);
+        if (!(t >= 1)) t = 1;  // also catches NaN
+        if (t > double(m - 2)) t = double(m - 2);
+        const int64_t j = int64_t(t);
+        const double d = pos - t;
+        c[i] = T(0.5 * ((d * d - d) * a[j - 1] + 2 * (1 - d * d) * a[j] + (d * d + d) * a[j + 1]));
+    }
+}
+
+template <class T>
+void mmovT(const T* a, T* c, int64_t runLength, int64_t runs, int64_t strideA, int64_t strideC) {
+    if (runLength <= 0 || runs <= 0) return;
+    for (int64_t r = 0; r < runs; ++r) std::memmove(c + r * strideC, a + r * strideA, sizeof(T) * size_t(runLength));
+}
+
+template <class T>
+void hannT(T* w, int64_t n, int flags) {
+    if (n <= 0) return;
+    const int64_t count = (flags & kHannHalf) ? (n + 1) / 2 : n;
+    const double twoPiOverN = 2.0 * M_PI / double(n);
+    double scale = 1.0;
+    if (flags & kHannNorm) {
+        double ms = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const double v = 0.5 * (1.0 - std::cos(twoPiOverN * double(i)));
+            ms += v * v;
+        }
+        ms /= double(n);
+        if (ms > 0) scale = 1.0 / std::sqrt(ms);
+    }
+    for (int64_t i = 0; i < count; ++i) w[i] = T(scale * 0.5 * (1.0 - std::cos(twoPiOverN * double(i))));
+}
+
+}  // namespace
+
+void vclr(float* c, int64_t n) {
+    if (n > 0) std::fill(c, c + n, 0.0f);
+}
+void vfill(float value, float* c, int64_t n) {
+    if (n > 0) std::fill(c, c + n, value);
+}
+void vramp(float a, float b, float* c, int64_t n) { vrampT(a, b, c, n); }
+void vgenp(const float* values, const float* positions, int64_t m, float* c, int64_t n) {
+    vgenpT(values, positions, m, c, n);
+}
+void vqint(const float* a, const float* p, float* c, int64_t n, int64_t m) { vqintT(a, p, c, n, m); }
+void vrvrs(float* c, int64_t n) {
+    if (n > 1) std::reverse(c, c + n);
+}
+void mmov(const float* a, float* c, int64_t runLength, int64_t runs, int64_t strideA, int64_t strideC) {
+    mmovT(a, c, runLength, runs, strideA, strideC);
+}
+void hannWindow(float* w, int64_t n, int flags) { hannT(w, n, flags); }
+
+void vclrD(double* c, int64_t n) {
+    if (n > 0) std::fill(c, c + n, 0.0);
+}
+void vfillD(double value, double* c, int64_t n) {
+    if (n > 0) std::fill(c, c + n, value);
+}
+void vrampD(double a, double b, double* c, int64_t n) { vrampT(a, b, c, n); }
+void vgenpD(const double* values, const double* positions, int64_t m, double* c, int64_t n) {
+    vgenpT(values, positions, m, c, n);
+}
+void vqintD(const double* a, const double* p, double* c, int64_t n, int64_t m) { vqintT(a, p, c, n, m); }
+void vrvrsD(double* c, int64_t n) {
+    if (n > 1) std::reverse(c, c + n);
+}
+void mmovD(const double* a, double* c, int64_t runLength, int64_t runs, int64_t strideA, int64_t strideC) {
+    mmovT(a, c, runLength, runs, strideA, strideC);
+}
+void hannWindowD(double* w, int64_t n, int flags) { hannT(w, n, flags); }
+
+// ---------------------------------------------------------------------------
+// Reductions.
+
+namespace {
+
+// Extremes skip NaN: a comparison with NaN is false, so it never wins.
+template <class T, class Key, class Better>
+T extremeT(const T* a, int64_t n, int64_t* index, T empty, Key key, Better better) {
+    T best = empty;
+    int64_t at = -1;
+    for (int64_t i = 0; i < n; ++i) {
+        const T v = key(a[i]);
+        if (better(v, best) || (at < 0 && v == best)) {
+            best = v;
+            at = i;
+        }
+    }
+    if (index) *index = at;
+    return best;
+}
+
+template <class T>
+T maxvT(const T* a, int64_t n, int64_t* index) {
+    return extremeT<T>(
+        a, n, index, -std::numeric_limits<T>::infinity(), [](T v) { return v; }, [](T v, T b) { return v > b; });
+}
+template <class T>
+T minvT(const T* a, int64_t n, int64_t* index) {
+    return extremeT<T>(
+        a, n, index, std::numeric_limits<T>::infinity(), [](T v) { return v; }, [](T v, T b) { return v < b; });
+}
+template <class T>
+T maxmgvT(const T* a, int64_t n) {
+    T best = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const T v = std::fabs(a[i]);
+        if (v > best) best = v;
+    }
+    return best;
+}
+template <class T>
+T minmgvT(const T* a, int64_t n) {
+    T best = std::numeric_limits<T>::infinity();
+    for (int64_t i = 0; i < n; ++i) {
+        const T v = std::fabs(a[i]);
+        if (v < best) best = v;
+    }
+    return best;
+}
+
+template <class T>
+double sumT(const T* a, int64_t n) {
+    double s = 0;
+    for (int64_t i = 0; i < n; ++i) s += double(a[i]);
+    return s;
+}
+
+template <class T>
+double sumSquaresT(const T* a, int64_t n) {
+    double s = 0;
+    for (int64_t i = 0; i < n; ++i) s += double(a[i]) * double(a[i]);
+    return s;
+}
+
+// Two passes (mean, then squared deviations) keep the variance accurate for
+// signals with a large offset.
+template <class T>
+void normalizeT(const T* a, T* c, int64_t n, T* meanOut, T* sdOut) {
+    double mean = std::numeric_limits<double>::quiet_NaN(), sd = mean;
+    if (n > 0) {
+        mean = sumT(a, n) / double(n);
+        double ss = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const double d = double(a[i]) - mean;
+            ss += d * d;
+        }
+        sd = std::sqrt(ss / double(n));
+        if (c) {
+            const double inv = 1.0 / sd;
+            for (int64_t i = 0; i < n; ++i) c[i] = T((double(a[i]) - mean) * inv);
+        }
+    }
+    if (meanOut) *meanOut = T(mean);
+    if (sdOut) *sdOut = T(sd);
+}
+
+}  // namespace
+
+float maxv(const float* a, int64_t n) { return maxvT(a, n, nullptr); }
+float minv(const float* a, int64_t n) { return minvT(a, n, nullptr); }
+float maxmgv(const float* a, int64_t n) { return maxmgvT(a, n); }
+float minmgv(const float* a, int64_t n) { return minmgvT(a, n); }
+float maxvi(const float* a, int64_t n, int64_t* index) { return maxvT(a, n, index); }
+float minvi(const float* a, int64_t n, int64_t* index) { return minvT(a, n, index); }
+float meanv(const float* a, int64_t n) {
+    return n > 0 ? float(sumT(a, n) / double(n)) : std::numeric_limits<float>::quiet_NaN();
+}
+float sve(const float* a, int64_t n) { return float(sumT(a, n)); }
+float rmsqv(const float* a, int64_t n) {
+    return n > 0 ? float(std::sqrt(sumSquaresT(a, n) / double(n))) : std::numeric_limits<float>::quiet_NaN();
+}
+void normalize(const float* a, float* c, int64_t n, float* mean, float* sd) { normalizeT(a, c, n, mean, sd); }
+
+double maxvD(const double* a, int64_t n) { return maxvT(a, n, nullptr); }
+double minvD(const double* a, int64_t n) { return minvT(a, n, nullptr); }
+double maxmgvD(const double* a, int64_t n) { return maxmgvT(a, n); }
+double minmgvD(const double* a, int64_t n) { return minmgvT(a, n); }
+double maxviD(const double* a, int64_t n, int64_t* index) { return maxvT(a, n, index); }
+double minviD(const double* a, int64_t n, int64_t* index) { return minvT(a, n, index); }
+double meanvD(const double* a, int64_t n) {
+    return n > 0 ? sumT(a, n) / double(n) : std::numeric_limits<double>::quiet_NaN();
+}
+double sveD(const double* a, int64_t n) { return sumT(a, n); }
+double rmsqvD(const double* a, int64_t n) {
+    return n > 0 ? std::sqrt(sumSquaresT(a, n) / double(n)) : std::numeric_limits<double>::quiet_NaN();
+}
+void normalizeD(const double* a, double* c, int64_t n, double* mean, double* sd) { normalizeT(a, c, n, mean, sd); }
+
+// ---------------------------------------------------------------------------
+// Sorts. NaN breaks the strict ordering std::sort needs, so NaNs are moved
+// to the end first and the rest is sorted.
+
+namespace {
+
+template <class T>
+void vsortT(T* c, int64_t n, int order) {
+    if (n <= 1) return;
+    T* end = std::stable_partition(c, c + n, [](T v) { return !std::isnan(v); });
+    if (order == -1)
+        std::sort(c, end, [](T x, T y) { return x > y; });
+    else
+        std::sort(c, end);
+}
+
+template <class T>
+void vsortiT(const T* values, int64_t* index, int64_t n, int order) {
+    if (n <= 1) return;
+    int64_t* end = std::stable_partition(index, index + n, [values](int64_t i) { return !std::isnan(values[i]); });
+    if (order == -1)
+        std::stable_sort(index, end, [values](int64_t i, int64_t j) { return values[i] > values[j]; });
+    else
+        std::stable_sort(index, end, [values](int64_t i, int64_t j) { return values[i] < values[j]; });
+}
+
+}  // namespace
+
+void vsort(float* c, int64_t n, int order) { vsortT(c, n, order); }
+void vsorti(const float* values, int64_t* index, int64_t n, int order) { vsortiT(values, index, n, order); }
+void vsortD(double* c, int64_t n, int order) { vsortT(c, n, order); }
+void vsortiD(const double* values, int64_t* index, int64_t n, int order) { vsortiT(values, index, n, order); }
+
+// ---------------------------------------------------------------------------
+// Decibels.
+
+namespace {
+
+template <class T>
+void vdbconT(const T* a, T ref, T* c, int64_t n, int flag) {
+    const double factor = flag == 1 ? 20.0 : 10.0;
+    for (int64_t i = 0; i < n; ++i) c[i] = T(factor * std::log10(double(a[i]) / double(ref)));
+}
+
+}  // namespace
+
+void vdbcon(const float* a, float ref, float* c, int64_t n, int flag) { vdbconT(a, ref, c, n, flag); }
+void vdbconD(const double* a, double ref, double* c, int64_t n, int flag) { vdbconT(a, ref, c, n, flag); }
+
+}  // namespace orvo
