@@ -4,4 +4,8 @@
 
 #include "frame/host_interface.h"
 
+// The exported entry point: 0 when loaded, 1 when the load failed (the code
+// is reported through SetXOPResult).
+extern "C" int XOPMain(IORecHandle ioRecHandle);
+
 const XOPModule& OrvoModule();
