@@ -9,10 +9,10 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <numeric>
 #include <tuple>
 #include <vector>
 
+#include "numeric/dft_sizes.h"
 
 namespace orvo {
 
@@ -140,17 +140,9 @@ int64_t scratchLength(const SharedPlan<F>* s) {
     return s->real ? s->n + 2 : 2 * s->n;
 }
 
-// f * 2^e with f in {1, 3, 5, 15} and e from 4 to 25.
-bool acceptedLength(int64_t n) {
-    for (int64_t f : {1, 3, 5, 15})
-        for (int e = 4; e <= 25; ++e)
-            if (n == (f << e)) return true;
-    return false;
-}
-
 template <class F>
 SharedPlan<F>* acquirePlan(int64_t n, bool real, int direction) {
-    if (!acceptedLength(n)) return nullptr;
+    if (isCompatibleDFTsize(n) != 0) return nullptr;
     if (direction != kDFTForward && direction != kDFTInverse) return nullptr;
     if (n > std::numeric_limits<int>::max() / 2) return nullptr;
     std::lock_guard<std::mutex> lock(plannerMutex());
