@@ -1,0 +1,533 @@
+#include "numeric/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace orvo {
+
+namespace {
+
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInff = std::numeric_limits<float>::infinity();
+
+// True when a row-mode slice must not be computed (the guard).
+bool rowGuarded(const StatsSlice& s) {
+    if (!s.rowMode) return false;
+    return s.index < s.first || s.index > s.end || s.index < 0 || s.index >= s.rows;
+}
+
+// Calls f(offset) for every element of the slice, in slice order. The caller
+// has already applied the row-mode guard.
+template <class F>
+void forEachInSlice(const StatsSlice& s, F&& f) {
+    if (s.rowMode) {
+        for (int64_t k = 0; k < s.cols; ++k) f(s.index + k * s.rows);
+        return;
+    }
+    const int64_t base = s.index * s.rows;
+    const int64_t first = std::max<int64_t>(s.first, 0);
+    const int64_t end = std::min<int64_t>(s.end, s.rows);
+    for (int64_t r = first; r < end; ++r) f(base + r);
+}
+
+bool insideLimits(float v, double lo, double hi) {
+    return std::isfinite(v) && double(v) > lo && double(v) < hi;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Descriptive statistics.
+
+void WaveStats(const float* values, StatsSlice slice, double lo, double hi, bool getSkew,
+               bool getKurt, DescriptiveStats* out) {
+    if (rowGuarded(slice)) {
+        out->mean = out->sd = out->rms = kNaNf;
+        if (getSkew) out->skew = kNaNf;
+        if (getKurt) out->kurt = kNaNf;
+        out->n = -1;
+        return;
+    }
+    double sum = 0, sum2 = 0;
+    int64_t n = 0;
+    forEachInSlice(slice, [&](int64_t o) {
+        const float v = values[o];
+        if (!insideLimits(v, lo, hi)) return;
+        sum += v;
+        sum2 += double(v) * v;
+        ++n;
+    });
+    out->n = n;
+    if (n == 0) {
+        out->mean = out->sd = out->rms = kNaNf;
+        if (getSkew) out->skew = kNaNf;
+        if (getKurt) out->kurt = kNaNf;
+        return;
+    }
+    const double mean = sum / double(n);
+    const double var = std::max(sum2 / double(n) - mean * mean, 0.0);
+    out->mean = float(mean);
+    out->sd = float(std::sqrt(var));
+    out->rms = float(std::sqrt(sum2 / double(n)));
+    if (!getSkew && !getKurt) return;
+
+    // The standardised terms use the single-precision mean and deviation.
+    const float m = out->mean, sd = out->sd;
+    double s3 = 0, s4 = 0;
+    forEachInSlice(slice, [&](int64_t o) {
+        const float v = values[o];
+        if (!insideLimits(v, lo, hi)) return;
+        const float z = (v - m) / sd;
+        const float z2 = z * z;
+        s3 += z2 * z;
+        s4 += z2 * z2;
+    });
+    if (getSkew) out->skew = float(double(float(s3)) / double(n));
+    if (getKurt) out->kurt = float(s4 / double(n) - 3.0);
+}
+
+void WaveStats_Weighted(const float* values, const float* weights, StatsSlice slice, double lo,
+                        double hi, bool getRMS, bool getSkew, bool getKurt, DescriptiveStats* out) {
+    if (rowGuarded(slice)) {
+        out->mean = out->sd = kNaNf;
+        out->rms = out->skew = out->kurt = kNaNf;
+        out->n = -1;
+        return;
+    }
+    auto counts = [&](float v, float w) { return insideLimits(v, lo, hi) && w > 0; };
+    double W = 0, mean = 0, S = 0, Q = 0;
+    int64_t n = 0;
+    forEachInSlice(slice, [&](int64_t o) {
+        const float v = values[o], w = weights[o];
+        if (!counts(v, w)) return;
+        const double Wn = W + w;
+        const double d = v - mean;
+        const double r = d * w / Wn;
+        S += W * d * r;
+        mean += r;
+        W = Wn;
+        Q += double(w) * v * v;
+        ++n;
+    });
+    out->n = n;
+    out->weightSum = W;
+    out->mean = float(mean);
+    out->sd = n ? float(std::sqrt(S / W)) : kNaNf;
+    if (getRMS) out->rms = n ? float(std::sqrt(Q / W)) : kNaNf;
+    if (!getSkew && !getKurt) return;
+    if (n == 0) {
+        if (getSkew) out->skew = kNaNf;
+        if (getKurt) out->kurt = kNaNf;
+        return;
+    }
+    const float m = out->mean, sd = out->sd;
+    double s3 = 0, s4 = 0;
+    forEachInSlice(slice, [&](int64_t o) {
+        const float v = values[o], w = weights[o];
+        if (!counts(v, w)) return;
+        const float z = (v - m) / sd;
+        const float z2 = z * z;
+        s3 += w * (z2 * z);
+        s4 += w * (z2 * z2);
+    });
+    if (getSkew) out->skew = float(double(float(s3)) / W);
+    if (getKurt) out->kurt = float(s4 / W - 3.0);
+}
+
+void WaveStats_prior_mean_stdev(const float* values, const float* weights, int64_t count,
+                                double* mean, double* sd) {
+    double W = 0, m = 0, S = 0;
+    int64_t n = 0;
+    for (int64_t i = count - 1; i >= 0; --i) {
+        const float v = values[i], w = weights[i];
+        if (!std::isfinite(w) || !(w >= 0.01f) || !std::isfinite(v)) continue;
+        const double Wn = W + w;
+        const double d = v - m;
+        const double r = d * w / Wn;
+        S += W * d * r;
+        m += r;
+        W = Wn;
+        ++n;
+    }
+    *mean = m;
+    if (n < 2) {
+        *sd = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    *sd = std::sqrt(float(double(n) / double(n - 1) * S / W));
+}
+
+// ---------------------------------------------------------------------------
+// Quartiles.
+
+namespace {
+
+void quartileGuard(QuartileStats* io, bool getMode) {
+    io->q1 = io->median = io->q3 = kNaNf;
+    if (getMode) io->mode = kNaNf;
+    io->n = -1;
+}
+
+// Bin count and width of the mode histogram; false when there is no mode.
+bool modeBins(int64_t m, int64_t maxBins, float q1, float q3, int64_t* bins, float* width) {
+    *bins = std::min<int64_t>(m / 10, maxBins);
+    if (*bins < 1 || !(q3 != q1)) return false;
+    *width = (q3 - q1) / float(*bins);
+    return std::isfinite(*width) && *width != 0;
+}
+
+}  // namespace
+
+int Quartiles(const float* values, StatsSlice slice, QuartileStats* io, bool getMode,
+              int64_t maxBins, bool absDev) {
+    if (rowGuarded(slice)) {
+        quartileGuard(io, getMode);
+        return kQuartilesGuard;
+    }
+    const float centre = io->median;
+    std::vector<float> v;
+    v.reserve(slice.rowMode ? size_t(std::max<int64_t>(slice.cols, 0))
+                            : size_t(std::max<int64_t>(std::min(slice.end, slice.rows) - slice.first, 0)));
+    forEachInSlice(slice, [&](int64_t o) {
+        const float x = values[o];
+        if (std::isnan(x)) return;
+        v.push_back(absDev ? std::fabs(x - centre) : x);
+    });
+    const int64_t m = int64_t(v.size());
+    if (m < 3) return kQuartilesTooFew;
+
+    // Order statistics by selection: only the elements at the quartile and
+    // median positions of the sorted order are needed, not the whole order.
+    const auto b = v.begin(), e = v.end();
+    const int64_t iMed = (m - 1) / 2, i1 = m / 4, i3 = (3 * m) / 4;
+    std::nth_element(b, b + iMed, e);
+    const float lowMid = v[size_t(iMed)];
+    float median = lowMid;
+    if (m % 2 == 0) median = (lowMid + *std::min_element(b + iMed + 1, e)) * 0.5f;
+    float q1 = lowMid, q3 = lowMid;
+    if (i1 < iMed) {
+        std::nth_element(b, b + i1, b + iMed);
+        q1 = v[size_t(i1)];
+    }
+    if (i3 > iMed) {
+        std::nth_element(b + iMed + 1, b + i3, e);
+        q3 = v[size_t(i3)];
+    }
+    io->q1 = q1;
+    io->median = median;
+    io->q3 = q3;
+    io->n = m;
+    if (!getMode) return kQuartilesDone;
+
+    int64_t numBins = 0;
+    float width = 0;
+    if (!modeBins(m, maxBins, q1, q3, &numBins, &width)) {
+        io->mode = kNaNf;
+        return kQuartilesDone;
+    }
+    // Over sorted values the lowest of equally full bins is the first to
+    // reach the maximum, since bins fill in rising order; the bins of the
+    // unordered values are the same, so take the lowest fullest bin.
+    std::vector<float> bins(size_t(numBins), 0.0f);
+    HistogramPeaks peaks;
+    Histogram(v.data(), nullptr, 0, m, q1, width, numBins, bins.data(), false, &peaks);
+    io->mode = kNaNf;
+    for (int64_t k = 0; k < numBins; ++k) {
+        if (bins[size_t(k)] == peaks.maxCount) {
+            io->mode = float(k) * width + q1;
+            break;
+        }
+    }
+    return kQuartilesDone;
+}
+
+int Quartiles_Weighted(const float* values, const float* weights, StatsSlice slice,
+                       QuartileStats* io, bool getMode, int64_t maxBins, bool absDev) {
+    if (rowGuarded(slice)) {
+        quartileGuard(io, getMode);
+        return kQuartilesGuard;
+    }
+    const float centre = io->median;
+    std::vector<float> v, w;
+    forEachInSlice(slice, [&](int64_t o) {
+        const float x = values[o], wt = weights[o];
+        if (std::isnan(x) || std::isnan(wt)) return;
+        v.push_back(absDev ? std::fabs(x - centre) : x);
+        w.push_back(wt);
+    });
+    const int64_t m = int64_t(v.size());
+    if (m < 3) return kQuartilesTooFew;
+
+    struct Pair {
+        float value, weight;
+    };
+    std::vector<Pair> sorted;
+    sorted.reserve(size_t(m));
+    for (int64_t i = 0; i < m; ++i) sorted.push_back({v[size_t(i)], w[size_t(i)]});
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Pair& a, const Pair& c) { return a.value < c.value; });
+    // The total is summed in the walking order, so that the running weight
+    // ends exactly at it and the last threshold is reached with non-negative
+    // weights.
+    float W = 0;
+    for (const Pair& p : sorted) W += p.weight;
+    const float t1 = 0.25f * W, tMed = 0.5f * W, t3 = 0.75f * W;
+    bool have1 = false, haveMed = false, have3 = false;
+    float cum = 0;
+    for (int64_t j = 0; j < m && !(have1 && haveMed && have3); ++j) {
+        const float x = sorted[size_t(j)].value;
+        cum += sorted[size_t(j)].weight;
+        if (!have1 && cum >= t1) {
+            io->q1 = x;
+            have1 = true;
+        }
+        if (!haveMed && cum >= tMed) {
+            io->median = x;
+            if (m % 2 == 0 && j + 1 < m) io->median = (x + sorted[size_t(j + 1)].value) * 0.5f;
+            haveMed = true;
+        }
+        if (!have3 && cum >= t3) {
+            io->q3 = x;
+            have3 = true;
+        }
+    }
+    io->n = m;
+    if (!getMode) return kQuartilesDone;
+
+    int64_t numBins = 0;
+    float width = 0;
+    if (!modeBins(m, maxBins, io->q1, io->q3, &numBins, &width)) {
+        io->mode = kNaNf;
+        return kQuartilesDone;
+    }
+    HistogramPeaks peaks;
+    Histogram(v.data(), w.data(), 0, m, io->q1, width, numBins, nullptr, false, &peaks);
+    io->mode = peaks.maxCentre;
+    return kQuartilesDone;
+}
+
+// ---------------------------------------------------------------------------
+// Histogram.
+
+int Histogram(const float* values, const float* weights, int64_t first, int64_t end,
+              float firstCentre, float width, int64_t numBins, float* bins, bool normalise,
+              HistogramPeaks* peaks) {
+    std::vector<float> scratch;
+    if (!bins) {
+        scratch.assign(size_t(std::max<int64_t>(numBins, 0)), 0.0f);
+        bins = scratch.data();
+    }
+    float maxCount = -kInff, maxCentre = kNaNf;
+    for (int64_t i = std::max<int64_t>(first, 0); i < end; ++i) {
+        const float v = values[i];
+        if (std::isnan(v)) continue;
+        float w = 1;
+        if (weights) w = std::isnan(weights[i]) ? 0.0f : weights[i];
+        // Compared as a float before the conversion, so huge quotients never
+        // reach the integer.
+        const float k = std::round((v - firstCentre) / width);
+        if (!(k >= 0) || double(k) >= double(numBins)) continue;
+        const int64_t bin = int64_t(k);
+        bins[bin] += w;
+        if (bins[bin] > maxCount) {
+            maxCount = bins[bin];
+            maxCentre = float(bin) * width + firstCentre;
+        }
+    }
+    float minCount = kInff, minCentre = kNaNf;
+    for (int64_t k = 0; k < numBins; ++k) {
+        if (bins[k] < minCount) {
+            minCount = bins[k];
+            minCentre = float(k) * width + firstCentre;
+        }
+    }
+    if (normalise && std::isfinite(maxCount) && maxCount != 0) {
+        for (int64_t k = 0; k < numBins; ++k) bins[k] /= maxCount;
+    }
+    peaks->maxCount = maxCount;
+    peaks->maxCentre = maxCentre;
+    peaks->minCount = minCount;
+    peaks->minCentre = minCentre;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Finite-value tests.
+
+namespace {
+
+template <class T>
+int checkFinite(const T* values, int64_t k, int64_t n) {
+    int64_t finite = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (std::isfinite(values[i]) && ++finite > k) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int checkNumFiniteVals(const float* values, int64_t k, int64_t n) { return checkFinite(values, k, n); }
+int checkNumFiniteValsD(const double* values, int64_t k, int64_t n) { return checkFinite(values, k, n); }
+
+// ---------------------------------------------------------------------------
+// Extreme values.
+
+namespace {
+
+// Index of the first finite element that `better` prefers over all others
+// (strictly, so ties keep the lowest index), or -1.
+template <class T, class Key, class Better>
+int64_t bestIndex(const T* values, int64_t count, Key key, Better better) {
+    int64_t best = -1;
+    T bestKey = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const T v = values[i];
+        if (!std::isfinite(v)) continue;
+        const T kv = key(v);
+        if (best < 0 || better(kv, bestKey)) {
+            best = i;
+            bestKey = kv;
+        }
+    }
+    return best;
+}
+
+template <class T>
+T plain(T v) { return v; }
+template <class T>
+T magnitude(T v) { return std::fabs(v); }
+template <class T>
+bool above(T a, T b) { return a > b; }
+template <class T>
+bool below(T a, T b) { return a < b; }
+
+template <class T, class Key, class Better>
+int extremeInd(const T* values, int64_t count, Key key, Better better, T* value, int64_t* index,
+               int64_t noneIndex) {
+    const int64_t i = bestIndex(values, count, key, better);
+    if (i < 0) {
+        *value = std::numeric_limits<T>::quiet_NaN();
+        if (index) *index = noneIndex;
+        return 1;
+    }
+    *value = key(values[i]);
+    if (index) *index = i;
+    return 0;
+}
+
+template <class T>
+T extreme(const T* values, int64_t count, bool largest) {
+    T v;
+    extremeInd(values, count, plain<T>, largest ? above<T> : below<T>, &v, nullptr, 0);
+    return v;
+}
+
+}  // namespace
+
+float max_f(const float* values, int64_t count) { return extreme(values, count, true); }
+float min_f(const float* values, int64_t count) { return extreme(values, count, false); }
+double max_d(const double* values, int64_t count) { return extreme(values, count, true); }
+double min_d(const double* values, int64_t count) { return extreme(values, count, false); }
+
+int maxInd_f(const float* values, int64_t count, float* value, int64_t* index) {
+    return extremeInd(values, count, plain<float>, above<float>, value, index, 0);
+}
+int minInd_f(const float* values, int64_t count, float* value, int64_t* index) {
+    return extremeInd(values, count, plain<float>, below<float>, value, index, -1);
+}
+int maxInd_d(const double* values, int64_t count, double* value, int64_t* index) {
+    return extremeInd(values, count, plain<double>, above<double>, value, index, 0);
+}
+int minInd_d(const double* values, int64_t count, double* value, int64_t* index) {
+    return extremeInd(values, count, plain<double>, below<double>, value, index, -1);
+}
+
+int maxMag_f(const float* values, int64_t count, float* value) {
+    return extremeInd(values, count, magnitude<float>, above<float>, value, nullptr, -1);
+}
+int minMag_f(const float* values, int64_t count, float* value) {
+    return extremeInd(values, count, magnitude<float>, below<float>, value, nullptr, -1);
+}
+int maxMag_d(const double* values, int64_t count, double* value) {
+    return extremeInd(values, count, magnitude<double>, above<double>, value, nullptr, -1);
+}
+int minMag_d(const double* values, int64_t count, double* value) {
+    return extremeInd(values, count, magnitude<double>, below<double>, value, nullptr, -1);
+}
+
+int maxMagInd_f(const float* values, int64_t count, float* value, int64_t* index) {
+    return extremeInd(values, count, magnitude<float>, above<float>, value, index, -1);
+}
+int minMagInd_f(const float* values, int64_t count, float* value, int64_t* index) {
+    return extremeInd(values, count, magnitude<float>, below<float>, value, index, -1);
+}
+int maxMagInd_d(const double* values, int64_t count, double* value, int64_t* index) {
+    return extremeInd(values, count, magnitude<double>, above<double>, value, index, -1);
+}
+int minMagInd_d(const double* values, int64_t count, double* value, int64_t* index) {
+    return extremeInd(values, count, magnitude<double>, below<double>, value, index, -1);
+}
+
+namespace {
+
+float stridedExtreme(const float* values, int64_t n, int64_t s, bool largest) {
+    if (n <= 0 || s <= 0) return 0;
+    bool found = false;
+    float best = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const float v = values[i * s];
+        if (!std::isfinite(v)) continue;
+        if (!found || (largest ? v > best : v < best)) best = v;
+        found = true;
+    }
+    return best;
+}
+
+}  // namespace
+
+float max_value_f(const float* values, int64_t n, int64_t s) { return stridedExtreme(values, n, s, true); }
+float min_value_f(const float* values, int64_t n, int64_t s) { return stridedExtreme(values, n, s, false); }
+
+// ---------------------------------------------------------------------------
+// Normalisations.
+
+void Normalize_MinMax_f(float* values, int64_t n, int64_t s, float lo, float hi) {
+    if (n <= 0 || s <= 0) return;
+    const float range = hi - lo;
+    if (range == 0 || !std::isfinite(range)) return;
+    for (int64_t i = 0; i < n; ++i) {
+        float& v = values[i * s];
+        if (std::isfinite(v)) v = v / range - lo / range;
+    }
+}
+
+void Normalize_01_f(float* values, int64_t n, int64_t s) {
+    if (n <= 0 || s <= 0) return;
+    const float lo = min_value_f(values, n, s);
+    const float range = max_value_f(values, n, s) - lo;
+    for (int64_t i = 0; i < n; ++i) {
+        float& v = values[i * s];
+        if (!std::isfinite(v)) continue;
+        if (range == 0) {
+            v = 0;
+            continue;
+        }
+        v = std::clamp(v / range - lo / range, 0.0f, 1.0f);
+    }
+}
+
+void Normalize_max1_f(float* values, int64_t n, int64_t s) {
+    if (n <= 0 || s <= 0) return;
+    const float m = max_value_f(values, n, s);
+    if (!(m > 0)) return;
+    for (int64_t i = 0; i < n; ++i) {
+        float& v = values[i * s];
+        if (std::isnan(v)) continue;
+        v = std::min(1.0f, v / m);
+    }
+}
+
+}  // namespace orvo
