@@ -55,11 +55,17 @@ void ztocD(SplitComplexD z, double* interleaved, int64_t n) { ztocT(z, interleav
 // smaller sizes). The plan is destroyed with the last setup that uses it, so
 // nothing outlives the calls that made it.
 //
-// Plans are made in place on FFTW-allocated scratch and executed with the
-// new-array interface on fresh FFTW-allocated scratch of the same alignment,
-// so callers' split arrays may have any alignment and may overlap in place.
-// Scratch layouts: real, N + 2 values (N samples in, N/2 + 1 complex bins
-// out, interleaved); complex, 2N values interleaved.
+// Plans are made on FFTW-allocated scratch and executed with the new-array
+// interface on fresh FFTW-allocated scratch of the same layout (so of the
+// same alignment): callers' split arrays may have any alignment and may be
+// used in place. Scratch: the transform's input at offset 0, its output at
+// outOffset (0 for in place). Input and output regions each hold N + 2 reals
+// for real transforms (N samples, or N/2 + 1 interleaved complex bins) and
+// 2N for complex ones. Under the estimating planner FFTW picks out-of-place
+// algorithms that plan about twice as fast up to about 2^20 points but run
+// up to four times slower above a few million, so the layout switches there.
+
+constexpr int64_t kLargestOutOfPlace = int64_t(1) << 20;
 
 namespace {
 
@@ -74,22 +80,15 @@ struct FloatFFTW {
     using Complex = fftwf_complex;
     static void* malloc(size_t bytes) { return fftwf_malloc(bytes); }
     static void free(void* p) { fftwf_free(p); }
-    static Plan planR2C(int n, Real* buf) {
-        return fftwf_plan_dft_r2c_1d(n, buf, reinterpret_cast<Complex*>(buf), FFTW_ESTIMATE);
+    static Complex* cx(Real* p) { return reinterpret_cast<Complex*>(p); }
+    static Plan planR2C(int n, Real* in, Real* out) { return fftwf_plan_dft_r2c_1d(n, in, cx(out), FFTW_ESTIMATE); }
+    static Plan planC2R(int n, Real* in, Real* out) { return fftwf_plan_dft_c2r_1d(n, cx(in), out, FFTW_ESTIMATE); }
+    static Plan planC2C(int n, Real* in, Real* out, int sign) {
+        return fftwf_plan_dft_1d(n, cx(in), cx(out), sign, FFTW_ESTIMATE);
     }
-    static Plan planC2R(int n, Real* buf) {
-        return fftwf_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(buf), buf, FFTW_ESTIMATE);
-    }
-    static Plan planC2C(int n, Real* buf, int sign) {
-        auto* c = reinterpret_cast<Complex*>(buf);
-        return fftwf_plan_dft_1d(n, c, c, sign, FFTW_ESTIMATE);
-    }
-    static void execR2C(Plan p, Real* buf) { fftwf_execute_dft_r2c(p, buf, reinterpret_cast<Complex*>(buf)); }
-    static void execC2R(Plan p, Real* buf) { fftwf_execute_dft_c2r(p, reinterpret_cast<Complex*>(buf), buf); }
-    static void execC2C(Plan p, Real* buf) {
-        auto* c = reinterpret_cast<Complex*>(buf);
-        fftwf_execute_dft(p, c, c);
-    }
+    static void execR2C(Plan p, Real* in, Real* out) { fftwf_execute_dft_r2c(p, in, cx(out)); }
+    static void execC2R(Plan p, Real* in, Real* out) { fftwf_execute_dft_c2r(p, cx(in), out); }
+    static void execC2C(Plan p, Real* in, Real* out) { fftwf_execute_dft(p, cx(in), cx(out)); }
     static void destroy(Plan p) { fftwf_destroy_plan(p); }
 };
 
@@ -99,22 +98,15 @@ struct DoubleFFTW {
     using Complex = fftw_complex;
     static void* malloc(size_t bytes) { return fftw_malloc(bytes); }
     static void free(void* p) { fftw_free(p); }
-    static Plan planR2C(int n, Real* buf) {
-        return fftw_plan_dft_r2c_1d(n, buf, reinterpret_cast<Complex*>(buf), FFTW_ESTIMATE);
+    static Complex* cx(Real* p) { return reinterpret_cast<Complex*>(p); }
+    static Plan planR2C(int n, Real* in, Real* out) { return fftw_plan_dft_r2c_1d(n, in, cx(out), FFTW_ESTIMATE); }
+    static Plan planC2R(int n, Real* in, Real* out) { return fftw_plan_dft_c2r_1d(n, cx(in), out, FFTW_ESTIMATE); }
+    static Plan planC2C(int n, Real* in, Real* out, int sign) {
+        return fftw_plan_dft_1d(n, cx(in), cx(out), sign, FFTW_ESTIMATE);
     }
-    static Plan planC2R(int n, Real* buf) {
-        return fftw_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(buf), buf, FFTW_ESTIMATE);
-    }
-    static Plan planC2C(int n, Real* buf, int sign) {
-        auto* c = reinterpret_cast<Complex*>(buf);
-        return fftw_plan_dft_1d(n, c, c, sign, FFTW_ESTIMATE);
-    }
-    static void execR2C(Plan p, Real* buf) { fftw_execute_dft_r2c(p, buf, reinterpret_cast<Complex*>(buf)); }
-    static void execC2R(Plan p, Real* buf) { fftw_execute_dft_c2r(p, reinterpret_cast<Complex*>(buf), buf); }
-    static void execC2C(Plan p, Real* buf) {
-        auto* c = reinterpret_cast<Complex*>(buf);
-        fftw_execute_dft(p, c, c);
-    }
+    static void execR2C(Plan p, Real* in, Real* out) { fftw_execute_dft_r2c(p, in, cx(out)); }
+    static void execC2R(Plan p, Real* in, Real* out) { fftw_execute_dft_c2r(p, cx(in), out); }
+    static void execC2C(Plan p, Real* in, Real* out) { fftw_execute_dft(p, cx(in), cx(out)); }
     static void destroy(Plan p) { fftw_destroy_plan(p); }
 };
 
@@ -125,6 +117,8 @@ struct SharedPlan {
     bool real;
     int direction;
     int64_t users;
+    int64_t outOffset;    // reals from the scratch start to the output
+    int64_t scratchReals;
 };
 
 using PlanKey = std::tuple<bool, int64_t, int>;  // real, length, direction
@@ -136,15 +130,14 @@ std::map<PlanKey, SharedPlan<F>*>& planRegistry() {
 }
 
 template <class F>
-int64_t scratchLength(const SharedPlan<F>* s) {
-    return s->real ? s->n + 2 : 2 * s->n;
+typename F::Real* allocScratch(const SharedPlan<F>* s) {
+    return static_cast<typename F::Real*>(F::malloc(sizeof(typename F::Real) * size_t(s->scratchReals)));
 }
 
 template <class F>
 SharedPlan<F>* acquirePlan(int64_t n, bool real, int direction) {
     if (isCompatibleDFTsize(n) != 0) return nullptr;
     if (direction != kDFTForward && direction != kDFTInverse) return nullptr;
-    if (n > std::numeric_limits<int>::max() / 2) return nullptr;
     std::lock_guard<std::mutex> lock(plannerMutex());
     auto& registry = planRegistry<F>();
     const PlanKey key{real, n, direction};
@@ -152,21 +145,24 @@ SharedPlan<F>* acquirePlan(int64_t n, bool real, int direction) {
         ++it->second->users;
         return it->second;
     }
-    auto* s = new (std::nothrow) SharedPlan<F>{nullptr, n, real, direction, 1};
+    auto* s = new (std::nothrow) SharedPlan<F>{nullptr, n, real, direction, 1, 0, 0};
     if (!s) return nullptr;
-    const int64_t len = scratchLength(s);
-    auto* buf = static_cast<typename F::Real*>(F::malloc(sizeof(typename F::Real) * size_t(len)));
+    const int64_t region = real ? n + 2 : 2 * n;
+    // A 64-byte step keeps the output region as aligned as the block.
+    s->outOffset = n <= kLargestOutOfPlace ? (region + 15) / 16 * 16 : 0;
+    s->scratchReals = s->outOffset + region;
+    auto* buf = allocScratch(s);
     if (!buf) {
         delete s;
         return nullptr;
     }
-    // ESTIMATE plans never read the buffer, but zeros keep tools quiet.
-    std::memset(buf, 0, sizeof(typename F::Real) * size_t(len));
+    // The estimating planner neither reads nor writes the arrays.
     const int ni = int(n);
+    auto* out = buf + s->outOffset;
     if (real)
-        s->plan = direction == kDFTForward ? F::planR2C(ni, buf) : F::planC2R(ni, buf);
+        s->plan = direction == kDFTForward ? F::planR2C(ni, buf, out) : F::planC2R(ni, buf, out);
     else
-        s->plan = F::planC2C(ni, buf, direction == kDFTForward ? FFTW_FORWARD : FFTW_BACKWARD);
+        s->plan = F::planC2C(ni, buf, out, direction == kDFTForward ? FFTW_FORWARD : FFTW_BACKWARD);
     F::free(buf);
     if (!s->plan) {
         delete s;
@@ -192,17 +188,18 @@ int executePlan(const SharedPlan<F>* s, const typename F::Real* inRe, const type
     using R = typename F::Real;
     if (!s) return 1;
     const int64_t n = s->n;
-    auto* buf = static_cast<R*>(F::malloc(sizeof(R) * size_t(scratchLength(s))));
+    R* buf = allocScratch(s);
     if (!buf) return 1;
+    R* out = buf + s->outOffset;
     if (!s->real) {
         for (int64_t k = 0; k < n; ++k) {
             buf[2 * k] = inRe[k];
             buf[2 * k + 1] = inIm[k];
         }
-        F::execC2C(s->plan, buf);
+        F::execC2C(s->plan, buf, out);
         for (int64_t k = 0; k < n; ++k) {
-            outRe[k] = buf[2 * k];
-            outIm[k] = buf[2 * k + 1];
+            outRe[k] = out[2 * k];
+            outIm[k] = out[2 * k + 1];
         }
     } else if (s->direction == kDFTForward) {
         const int64_t half = n / 2;
@@ -210,13 +207,13 @@ int executePlan(const SharedPlan<F>* s, const typename F::Real* inRe, const type
             buf[2 * m] = inRe[m];
             buf[2 * m + 1] = inIm[m];
         }
-        F::execR2C(s->plan, buf);
+        F::execR2C(s->plan, buf, out);
         // Bins 0 .. N/2 interleaved; both end bins are real.
-        outRe[0] = R(2) * buf[0];
-        outIm[0] = R(2) * buf[n];
+        outRe[0] = R(2) * out[0];
+        outIm[0] = R(2) * out[n];
         for (int64_t k = 1; k < half; ++k) {
-            outRe[k] = R(2) * buf[2 * k];
-            outIm[k] = R(2) * buf[2 * k + 1];
+            outRe[k] = R(2) * out[2 * k];
+            outIm[k] = R(2) * out[2 * k + 1];
         }
     } else {
         const int64_t half = n / 2;
@@ -228,10 +225,10 @@ int executePlan(const SharedPlan<F>* s, const typename F::Real* inRe, const type
         }
         buf[n] = inIm[0];
         buf[n + 1] = R(0);
-        F::execC2R(s->plan, buf);
+        F::execC2R(s->plan, buf, out);
         for (int64_t m = 0; m < half; ++m) {
-            outRe[m] = buf[2 * m];
-            outIm[m] = buf[2 * m + 1];
+            outRe[m] = out[2 * m];
+            outIm[m] = out[2 * m + 1];
         }
     }
     F::free(buf);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -44,6 +45,7 @@ std::vector<double> numpy(const std::vector<float>& a, const std::vector<float>&
     std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<double> r(data.size() / sizeof(double));
     std::memcpy(r.data(), data.data(), r.size() * sizeof(double));
+    for (const auto& path : {pa, pb, out}) std::filesystem::remove(path);
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -74,6 +75,8 @@ std::vector<double> numpy(const std::vector<float>& x, const std::string& expr) 
     std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<double> r(data.size() / sizeof(double));
     std::memcpy(r.data(), data.data(), r.size() * sizeof(double));
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
     return r;
 }
 
@@ -173,7 +176,8 @@ TEST(ComplexDFT, ForwardAndInverseMatchDirectSums) {
 }
 
 TEST(RealDFT, LargeSizesMatchNumpyToSinglePrecision) {
-    for (int64_t N : {int64_t(61440), int64_t(65536), int64_t(491520)}) {
+    // Up to 2^20 points and above it the layer uses different FFTW layouts.
+    for (int64_t N : {int64_t(61440), int64_t(65536), int64_t(491520), int64_t(15) << 17}) {
         SCOPED_TRACE(N);
         const auto x = randomFloats(N, 5);
         std::vector<float> re, im;
@@ -215,6 +219,41 @@ TEST(ComplexDFT, LargeSizeMatchesNumpy) {
         ref2 += X[size_t(2 * k)] * X[size_t(2 * k)] + X[size_t(2 * k + 1)] * X[size_t(2 * k + 1)];
     }
     EXPECT_LT(std::sqrt(err2 / ref2), 2e-6);
+}
+
+TEST(DFTSetup, LargeLengthsRoundTripAndPlaceATone) {
+    // Above 2^20 points: a complex tone lands in one bin with weight N, and
+    // both round trips return the input scaled by N (complex) and 2N (real).
+    const int64_t N = int64_t(1) << 21, k0 = 12345;
+    std::vector<float> re(static_cast<size_t>(N)), im(static_cast<size_t>(N));
+    for (int64_t n = 0; n < N; ++n) {
+        const auto w = twiddle(k0, n, N, +1);
+        re[size_t(n)] = float(w.real());
+        im[size_t(n)] = float(w.imag());
+    }
+    const std::vector<float> re0 = re, im0 = im;
+    DFTSetupPtr f(dftSetupCreateComplex(N, kDFTForward)), b(dftSetupCreateComplex(N, kDFTInverse));
+    ASSERT_EQ(dftExecute(f.get(), re.data(), im.data(), re.data(), im.data()), 0);
+    double offPeak = 0;
+    for (int64_t k = 0; k < N; ++k)
+        if (k != k0) offPeak = std::max(offPeak, std::hypot(double(re[size_t(k)]), double(im[size_t(k)])));
+    EXPECT_NEAR(re[size_t(k0)], double(N), 1e-5 * N);
+    EXPECT_NEAR(im[size_t(k0)], 0.0, 1e-5 * N);
+    EXPECT_LT(offPeak, 1e-5 * N);
+    ASSERT_EQ(dftExecute(b.get(), re.data(), im.data(), re.data(), im.data()), 0);
+    for (int64_t n = 0; n < N; n += 997) {
+        ASSERT_NEAR(re[size_t(n)] / N, re0[size_t(n)], 1e-5) << n;
+        ASSERT_NEAR(im[size_t(n)] / N, im0[size_t(n)], 1e-5) << n;
+    }
+    const auto x = randomFloats(N, 13);
+    std::vector<float> zr, zi;
+    forwardReal(x, zr, zi);
+    DFTSetupPtr ri(dftSetupCreateReal(N, kDFTInverse));
+    ASSERT_EQ(dftExecute(ri.get(), zr.data(), zi.data(), zr.data(), zi.data()), 0);
+    for (int64_t m = 0; m < N / 2; ++m) {
+        ASSERT_NEAR(zr[size_t(m)] / (2.0 * N), x[size_t(2 * m)], 2e-5) << m;
+        ASSERT_NEAR(zi[size_t(m)] / (2.0 * N), x[size_t(2 * m + 1)], 2e-5) << m;
+    }
 }
 
 TEST(DFTSetup, OnlyCompatibleLengthsAndKnownDirectionsGetASetup) {
