@@ -1,0 +1,424 @@
+#include "filterbank/biquad_bank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "numeric/parallel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ORVO_BIQUAD_AVX2 1
+#endif
+
+namespace orvo {
+namespace {
+
+constexpr int kSections = 4;
+constexpr int kLanes = 4;      // channels per lane group: four doubles fill 256 bits
+constexpr int kBlock = 512;    // input samples widened to double at a time
+
+// Direct-form-I history of one cascade in double precision. In its float
+// form (the delays layout) a section keeps y[n-1] and the step
+// y[n-1] - y[n-2]: near a pole at z = 1 the two values are almost equal, and
+// rounding them separately would disturb the resonance by about
+// ulp(y) / theta, a thousand float steps at 50 Hz and 96 kHz. Rounding the
+// step instead moves both values together, which the filter barely feels.
+struct CascadeState {
+    double x1 = 0, x2 = 0;                       // input at n-1, n-2
+    double y1[kSections] = {}, y2[kSections] = {};   // section outputs at n-1, n-2
+};
+
+CascadeState loadState(const float* s) {
+    CascadeState st;
+    st.x1 = s[0];
+    st.x2 = s[1];
+    for (int k = 0; k < kSections; ++k) {
+        st.y1[k] = s[2 + 2 * k];
+        st.y2[k] = st.y1[k] - static_cast<double>(s[3 + 2 * k]);
+    }
+    return st;
+}
+
+void storeState(const CascadeState& st, float* s) {
+    s[0] = static_cast<float>(st.x1);
+    s[1] = static_cast<float>(st.x2);
+    for (int k = 0; k < kSections; ++k) {
+        s[2 + 2 * k] = static_cast<float>(st.y1[k]);
+        s[3 + 2 * k] = static_cast<float>(st.y1[k] - st.y2[k]);
+    }
+}
+
+// Lane groups run the cascade in a normalised form: section k's output is
+// carried divided by P_k = b0_1 * ... * b0_k, so every section reads
+//   w_k[n] = w_{k-1}[n] + beta_k * w_{k-1}[n-1] - a1_k * w_k[n-1] - a2_k * w_k[n-2]
+// with beta_k = b1_k / b0_k (w_0 = x), and the output is P_4 * w_4. That is
+// three multiply-adds a section instead of four, and only the last one lies
+// on the sample-to-sample recurrence.
+bool fitsLaneForm(const double* c) {
+    double p = 1.0;
+    for (int k = 0; k < kSections; ++k) {
+        const double* s = c + 5 * k;
+        for (int i = 0; i < 5; ++i)
+            if (!std::isfinite(s[i])) return false;
+        if (s[0] == 0.0 || s[2] != 0.0) return false;
+        p *= s[0];
+        if (!std::isnormal(p) || !std::isnormal(1.0 / p)) return false;
+    }
+    return true;
+}
+
+// Coefficients and history of up to four channels, lane l of every row
+// belonging to channel l. Unused lanes hold zeros and produce zeros.
+struct alignas(32) LaneGroup {
+    double beta[kSections][kLanes];
+    double na1[kSections][kLanes];   // -a1
+    double na2[kSections][kLanes];   // -a2
+    double gain[kLanes];             // P_4 times the output scale
+    double x1[kLanes];               // input at n-1 carried in
+    double x1Start[kLanes], x2Start[kLanes];   // the input history carried in
+    double w1[kSections][kLanes];    // normalised section outputs at n-1
+    double w2[kSections][kLanes];    // and at n-2
+};
+
+void setupLaneGroup(LaneGroup& g, const BiquadChannel* ch, int nl) {
+    std::fill_n(reinterpret_cast<double*>(&g), sizeof(LaneGroup) / sizeof(double), 0.0);
+    for (int l = 0; l < nl; ++l) {
+        const double* c = ch[l].coefs;
+        const CascadeState st = loadState(ch[l].state);
+        g.x1[l] = st.x1;
+        g.x1Start[l] = st.x1;
+        g.x2Start[l] = st.x2;
+        double p = 1.0;
+        for (int k = 0; k < kSections; ++k) {
+            const double* s = c + 5 * k;
+            p *= s[0];
+            g.beta[k][l] = s[1] / s[0];
+            g.na1[k][l] = -s[3];
+            g.na2[k][l] = -s[4];
+            g.w1[k][l] = st.y1[k] / p;
+            g.w2[k][l] = st.y2[k] / p;
+        }
+        g.gain[l] = p * static_cast<double>(ch[l].scale);
+    }
+}
+
+void finishLaneGroup(const LaneGroup& g, const BiquadChannel* ch, int nl, int64_t rows) {
+    for (int l = 0; l < nl; ++l) {
+        const double* c = ch[l].coefs;
+        CascadeState st;
+        // The input history is the input itself (exact in float) when the
+        // call was long enough to see two samples.
+        st.x1 = rows >= 1 ? ch[l].input[rows - 1] : g.x1Start[l];
+        st.x2 = rows >= 2 ? ch[l].input[rows - 2] : (rows == 1 ? g.x1Start[l] : g.x2Start[l]);
+        double p = 1.0;
+        for (int k = 0; k < kSections; ++k) {
+            p *= c[5 * k];
+            st.y1[k] = g.w1[k][l] * p;
+            st.y2[k] = g.w2[k][l] * p;
+        }
+        storeState(st, ch[l].state);
+    }
+}
+
+// Portable lane group: the same skewed schedule as the AVX2 kernel below,
+// written with the compiler's generic vectors, which become whatever the
+// baseline instruction set offers (two SSE2 halves on plain x86-64).
+typedef double Lanes __attribute__((vector_size(sizeof(double) * kLanes)));
+
+// Vectors travel by reference: passing them by value would depend on the
+// target's vector ABI.
+inline void loadLanes(Lanes& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
+inline void broadcastLanes(Lanes& v, double x) { v = x - Lanes{}; }
+
+void runLaneGroupPortable(LaneGroup& g, const float* in, int64_t rows, float* const* out, int nl) {
+    Lanes beta[kSections], na1[kSections], na2[kSections], w1[kSections], w2[kSections];
+    for (int k = 0; k < kSections; ++k) {
+        loadLanes(beta[k], g.beta[k]);
+        loadLanes(na1[k], g.na1[k]);
+        loadLanes(na2[k], g.na2[k]);
+        loadLanes(w1[k], g.w1[k]);
+        loadLanes(w2[k], g.w2[k]);
+    }
+    Lanes gain, x, xPrev;
+    loadLanes(gain, g.gain);
+    auto section = [&](int k, const Lanes& in, const Lanes& inPrev) {
+        const Lanes y = na1[k] * w1[k] + ((na2[k] * w2[k] + beta[k] * inPrev) + in);
+        w2[k] = w1[k];
+        w1[k] = y;
+    };
+    // Section k > 0 reads the previous section's outputs before they move on.
+    auto fromPrevious = [&](int k) {
+        const Lanes in = w1[k - 1], inPrev = w2[k - 1];
+        section(k, in, inPrev);
+    };
+    auto put = [&](int64_t n) {
+        const Lanes y = w1[kSections - 1] * gain;
+        for (int l = 0; l < nl; ++l) out[l][n] = static_cast<float>(y[l]);
+    };
+    // The first sample meets each channel's own carried input history.
+    broadcastLanes(x, in[0]);
+    loadLanes(xPrev, g.x1);
+    if (rows < 4) {
+        for (int64_t n = 0; n < rows; ++n) {
+            if (n > 0) {
+                xPrev = x;
+                broadcastLanes(x, in[n]);
+            }
+            section(0, x, xPrev);
+            for (int k = 1; k < kSections; ++k) fromPrevious(k);
+            put(n);
+        }
+    } else {
+        // Fill the skew with samples 0..2, run it, then drain it.
+        section(0, x, xPrev);
+        for (int64_t n = 1; n < rows; ++n) {
+            xPrev = x;
+            broadcastLanes(x, in[n]);
+            for (int k = std::min<int64_t>(n, kSections - 1); k > 0; --k) fromPrevious(k);
+            section(0, x, xPrev);
+            if (n >= kSections - 1) put(n - (kSections - 1));
+        }
+        for (int first = 1; first < kSections; ++first) {
+            for (int k = kSections - 1; k >= first; --k) fromPrevious(k);
+            put(rows - kSections + first);
+        }
+    }
+    for (int k = 0; k < kSections; ++k) {
+        __builtin_memcpy(g.w1[k], &w1[k], sizeof(Lanes));
+        __builtin_memcpy(g.w2[k], &w2[k], sizeof(Lanes));
+    }
+}
+
+#if ORVO_BIQUAD_AVX2
+
+#define ORVO_AVX2 __attribute__((target("avx2,fma")))
+
+// The AVX2 lane group keeps its eight section values in named registers
+// (w1_k = section k's output at n-1, w2_k at n-2, normalised); coefficients
+// stay in the group record and are read as memory operands.
+//
+// One section advances one sample from its input `in` (at n) and `inPrev`
+// (at n-1).
+#define ORVO_SECTION(k, in, inPrev)                                                            \
+    do {                                                                                       \
+        const __m256d q_ = _mm256_fmadd_pd(_mm256_load_pd(g.na2[k]), w2_##k,                   \
+                                           _mm256_mul_pd(_mm256_load_pd(g.beta[k]), (inPrev))); \
+        const __m256d y_ = _mm256_fmadd_pd(_mm256_load_pd(g.na1[k]), w1_##k,                   \
+                                           _mm256_add_pd(q_, (in)));                           \
+        w2_##k = w1_##k;                                                                       \
+        w1_##k = y_;                                                                           \
+    } while (0)
+
+// The skewed steady state: section 0 takes sample n while section 3 finishes
+// n-3, each section reading the previous section's outputs of the step
+// before (hence the reverse order), so the four recurrences of one step are
+// independent of one another and overlap in the pipelines.
+#define ORVO_SKEWED_STEP(x, xPrev)          \
+    do {                                    \
+        ORVO_SECTION(3, w1_2, w2_2);        \
+        ORVO_SECTION(2, w1_1, w2_1);        \
+        ORVO_SECTION(1, w1_0, w2_0);        \
+        ORVO_SECTION(0, (x), (xPrev));      \
+    } while (0)
+
+// Section 3's newest output, scaled, as four floats (lane l = channel l).
+#define ORVO_OUTPUT(dst) _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(w1_3, _mm256_load_pd(g.gain))))
+
+ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, float* const* out, int nl) {
+    if (rows <= 0) return;
+    __m256d w1_0 = _mm256_load_pd(g.w1[0]), w2_0 = _mm256_load_pd(g.w2[0]);
+    __m256d w1_1 = _mm256_load_pd(g.w1[1]), w2_1 = _mm256_load_pd(g.w2[1]);
+    __m256d w1_2 = _mm256_load_pd(g.w1[2]), w2_2 = _mm256_load_pd(g.w2[2]);
+    __m256d w1_3 = _mm256_load_pd(g.w1[3]), w2_3 = _mm256_load_pd(g.w2[3]);
+    alignas(16) float o[4][kLanes];
+    // The first sample meets each channel's own carried input history.
+    const __m256d x0 = _mm256_set1_pd(in[0]);
+    const __m256d xm1 = _mm256_load_pd(g.x1);
+    if (rows < 4) {
+        for (int64_t n = 0; n < rows; ++n) {
+            const __m256d x = _mm256_set1_pd(in[n]);
+            const __m256d xp = n == 0 ? xm1 : _mm256_set1_pd(in[n - 1]);
+            ORVO_SECTION(0, x, xp);
+            ORVO_SECTION(1, w1_0, w2_0);
+            ORVO_SECTION(2, w1_1, w2_1);
+            ORVO_SECTION(3, w1_2, w2_2);
+            ORVO_OUTPUT(o[0]);
+            for (int l = 0; l < nl; ++l) out[l][n] = o[0][l];
+        }
+    } else {
+        // Fill the skew with samples 0..2.
+        ORVO_SECTION(0, x0, xm1);
+        const __m256d x1 = _mm256_set1_pd(in[1]);
+        ORVO_SECTION(1, w1_0, w2_0);
+        ORVO_SECTION(0, x1, x0);
+        const __m256d x2 = _mm256_set1_pd(in[2]);
+        ORVO_SECTION(2, w1_1, w2_1);
+        ORVO_SECTION(1, w1_0, w2_0);
+        ORVO_SECTION(0, x2, x1);
+        // Samples 3 .. rows-1 enter; outputs 0 .. rows-4 leave, three behind.
+        // xd[0] is the sample before the block, xd[1 + i] sample n0 + i.
+        alignas(32) double xd[kBlock + 1];
+        xd[0] = in[2];
+        for (int64_t n0 = 3; n0 < rows; n0 += kBlock) {
+            const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
+            for (int i = 0; i < m; ++i) xd[1 + i] = in[n0 + i];
+            int i = 0;
+            // Four samples of four channels, transposed so that each
+            // channel's four consecutive samples go to its column in one store.
+            for (; i + 4 <= m; i += 4) {
+                const double* x = xd + 1 + i;
+                ORVO_SKEWED_STEP(_mm256_broadcast_sd(x), _mm256_broadcast_sd(x - 1));
+                ORVO_OUTPUT(o[0]);
+                ORVO_SKEWED_STEP(_mm256_broadcast_sd(x + 1), _mm256_broadcast_sd(x));
+                ORVO_OUTPUT(o[1]);
+                ORVO_SKEWED_STEP(_mm256_broadcast_sd(x + 2), _mm256_broadcast_sd(x + 1));
+                ORVO_OUTPUT(o[2]);
+                ORVO_SKEWED_STEP(_mm256_broadcast_sd(x + 3), _mm256_broadcast_sd(x + 2));
+                ORVO_OUTPUT(o[3]);
+                __m128 r0 = _mm_load_ps(o[0]), r1 = _mm_load_ps(o[1]);
+                __m128 r2 = _mm_load_ps(o[2]), r3 = _mm_load_ps(o[3]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                const int64_t n = n0 + i - 3;
+                switch (nl) {
+                    case 4: _mm_storeu_ps(out[3] + n, r3); [[fallthrough]];
+                    case 3: _mm_storeu_ps(out[2] + n, r2); [[fallthrough]];
+                    case 2: _mm_storeu_ps(out[1] + n, r1); [[fallthrough]];
+                    default: _mm_storeu_ps(out[0] + n, r0);
+                }
+            }
+            for (; i < m; ++i) {
+                const double* x = xd + 1 + i;
+                ORVO_SKEWED_STEP(_mm256_broadcast_sd(x), _mm256_broadcast_sd(x - 1));
+                ORVO_OUTPUT(o[0]);
+                for (int l = 0; l < nl; ++l) out[l][n0 + i - 3] = o[0][l];
+            }
+            xd[0] = xd[m];
+        }
+        // Drain the skew: the last three outputs.
+        ORVO_SECTION(3, w1_2, w2_2);
+        ORVO_SECTION(2, w1_1, w2_1);
+        ORVO_SECTION(1, w1_0, w2_0);
+        ORVO_OUTPUT(o[0]);
+        ORVO_SECTION(3, w1_2, w2_2);
+        ORVO_SECTION(2, w1_1, w2_1);
+        ORVO_OUTPUT(o[1]);
+        ORVO_SECTION(3, w1_2, w2_2);
+        ORVO_OUTPUT(o[2]);
+        for (int j = 0; j < 3; ++j)
+            for (int l = 0; l < nl; ++l) out[l][rows - 3 + j] = o[j][l];
+    }
+    _mm256_store_pd(g.w1[0], w1_0);
+    _mm256_store_pd(g.w2[0], w2_0);
+    _mm256_store_pd(g.w1[1], w1_1);
+    _mm256_store_pd(g.w2[1], w2_1);
+    _mm256_store_pd(g.w1[2], w1_2);
+    _mm256_store_pd(g.w2[2], w2_2);
+    _mm256_store_pd(g.w1[3], w1_3);
+    _mm256_store_pd(g.w2[3], w2_3);
+}
+
+#undef ORVO_OUTPUT
+#undef ORVO_SKEWED_STEP
+#undef ORVO_SECTION
+
+bool cpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+#endif
+
+void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2) {
+    LaneGroup g;
+    setupLaneGroup(g, ch, nl);
+    float* out[kLanes];
+    for (int l = 0; l < kLanes; ++l) out[l] = ch[std::min(l, nl - 1)].output;
+#if ORVO_BIQUAD_AVX2
+    if (avx2)
+        runLaneGroupAvx2(g, ch[0].input, rows, out, nl);
+    else
+#endif
+        runLaneGroupPortable(g, ch[0].input, rows, out, nl);
+    (void)avx2;
+    finishLaneGroup(g, ch, nl, rows);
+}
+
+struct Job {
+    int64_t first;   // index of the first channel
+    int count;       // channels: a lane group when lanes is true, else one
+    bool lanes;
+};
+
+}  // namespace
+
+void doBiquadCascade(const BiquadChannel& channel, int64_t rows) {
+    const double* c = channel.coefs;
+    const double scale = channel.scale;
+    CascadeState st = loadState(channel.state);
+    const float* in = channel.input;
+    float* out = channel.output;
+    for (int64_t n = 0; n < rows; ++n) {
+        double x = in[n];
+        double xp1 = st.x1, xp2 = st.x2;
+        st.x2 = st.x1;
+        st.x1 = x;
+        for (int k = 0; k < kSections; ++k) {
+            const double* s = c + 5 * k;
+            // The feed-forward part first, so the recurrence on y[n-1] is one step.
+            const double y = (s[0] * x + s[1] * xp1 + s[2] * xp2 - s[4] * st.y2[k]) - s[3] * st.y1[k];
+            xp1 = st.y1[k];
+            xp2 = st.y2[k];
+            st.y2[k] = st.y1[k];
+            st.y1[k] = y;
+            x = y;
+        }
+        out[n] = static_cast<float>(x * scale);
+    }
+    storeState(st, channel.state);
+}
+
+const char* getBiquadLaneKernelName() {
+#if ORVO_BIQUAD_AVX2
+    if (cpuHasAvx2()) return "avx2+fma";
+#endif
+    return "portable";
+}
+
+void filterBiquadChannels(const BiquadChannel* channels, int64_t count, int64_t rows, BiquadPath path) {
+    if (count <= 0 || rows <= 0) return;
+    bool avx2 = false;
+#if ORVO_BIQUAD_AVX2
+    avx2 = path == BiquadPath::Automatic && cpuHasAvx2();
+#endif
+    std::vector<Job> jobs;
+    jobs.reserve(static_cast<size_t>(count));
+    int64_t i = 0;
+    while (i < count) {
+        const BiquadChannel& c = channels[i];
+        // A channel filtered in place cannot share its input with others.
+        const bool laneable = path != BiquadPath::Scalar && c.output != c.input && fitsLaneForm(c.coefs);
+        if (!laneable) {
+            jobs.push_back({i, 1, false});
+            ++i;
+            continue;
+        }
+        int n = 1;
+        while (n < kLanes && i + n < count) {
+            const BiquadChannel& d = channels[i + n];
+            if (d.input != c.input || d.output == d.input || !fitsLaneForm(d.coefs)) break;
+            ++n;
+        }
+        jobs.push_back({i, n, true});
+        i += n;
+    }
+    parallelFor(static_cast<int64_t>(jobs.size()), [&](int64_t j) {
+        const Job& job = jobs[static_cast<size_t>(j)];
+        if (job.lanes)
+            doLaneGroup(channels + job.first, job.count, rows, avx2);
+        else
+            doBiquadCascade(channels[job.first], rows);
+    });
+}
+
+}  // namespace orvo
