@@ -1,7 +1,16 @@
-// Orvo_Histogram: histograms with peaks and troughs.
-// Not built yet: the record and registration are in place.
+// Orvo_Histogram: one histogram column per source column (of every layer
+// and chunk), optionally weighted, with each histogram's peak and trough and
+// their bin positions.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
+#include "numeric/statistics.h"
+#include "stats/stats_common.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -65,9 +74,208 @@ struct Orvo_HistogramParams {
     int calledFromMacro;
 };
 
+namespace {
+
+// Bin k is centred at first + k*width.
+struct BinLayout {
+    int64_t bins = 0;
+    double first = 0;
+    double width = 0;
+    bool fromFlag = false;   // /SYM, /SPAN or /IQR (where /C applies)
+};
+
+// Every value of every set in rows p1..p2 that passes `keep`, set after set.
+template <class Keep>
+std::vector<float> rangeValues(const orvo::RangedSource& src, Keep keep) {
+    std::vector<float> v;
+    const int64_t R = src.wave.rows(), K = src.wave.columns() * src.wave.layers() * src.wave.chunks();
+    for (int64_t s = 0; s < K; ++s)
+        for (int64_t r = src.range.first; r <= src.range.last && r < R; ++r)
+            if (keep(src.data[s * R + r])) v.push_back(src.data[s * R + r]);
+    return v;
+}
+
+// A bin count as given, truncated; 0 (refused below) when it is not a count
+// the layout can use.
+constexpr int64_t kMaxBins = 100000000;
+
+int64_t binCount(double n) {
+    if (!(n >= 2 && n <= double(kMaxBins))) return 0;
+    return int64_t(n);
+}
+
+int notEnoughValues() {
+    orvo::notice("Orvo_Histogram, Not enough normal values in source wave\r");
+    return 0;
+}
+
+// The layout the flags ask for, /IQR before /SPAN before /SYM. Returns 0 with
+// layout.bins 0 when the operation ends quietly with result 0.
+int getLayout(const Orvo_HistogramParams* p, const orvo::RangedSource& src, BinLayout& layout) {
+    layout = BinLayout{};
+    if (p->IQRFlagEncountered) {
+        layout.fromFlag = true;
+        std::vector<float> v = rangeValues(src, [](float x) { return !std::isnan(x); });
+        orvo::QuartileStats q;
+        if (orvo::Quartiles(v.data(), orvo::wholeSlice(int64_t(v.size())), &q, false, 0, false) != 0)
+            return notEnoughValues();
+        const double spread = orvo::isGiven(p->IQRFlagEncountered, p->IQRFlagParamsSet[1]) ? p->numQs : 0;
+        double lo = q.q1, hi = q.q3;
+        if (spread > 0) {
+            lo = q.median - (q.median - double(q.q1)) * spread;
+            hi = q.median + (double(q.q3) - q.median) * spread;
+        }
+        layout.bins = binCount(p->numIQRBins);
+        layout.first = lo;
+        layout.width = (hi - lo) / double(layout.bins - 1);
+        if (hi == lo) layout.width = 1;   // no spread in the data: unit bins
+    } else if (p->SPANFlagEncountered) {
+        layout.fromFlag = true;
+        layout.bins = binCount(p->numSpanBins);
+        layout.first = std::fmin(p->firstBinVal, p->lastBinVal);
+        layout.width = (std::fmax(p->firstBinVal, p->lastBinVal) - layout.first) / double(layout.bins - 1);
+    } else if (p->SYMFlagEncountered) {
+        layout.fromFlag = true;
+        layout.bins = binCount(p->numSymBins);
+        layout.first = p->NegX;
+        layout.width = std::fabs(2 * p->NegX) / double(layout.bins - 1);
+    } else {
+        // The finite extremes: an infinity would leave no finite bin width.
+        std::vector<float> v = rangeValues(src, [](float x) { return std::isfinite(x); });
+        if (v.empty()) return notEnoughValues();
+        const double lo = orvo::min_f(v.data(), int64_t(v.size()));
+        const double hi = orvo::max_f(v.data(), int64_t(v.size()));
+        orvo::notice(
+            "Orvo_Histogram: Default 100 bin Histogram of values between the source wave's minimum and "
+            "maximum\r");
+        layout.bins = 100;
+        layout.first = lo;
+        layout.width = hi > lo ? (hi - lo) / 99 : 1;
+    }
+    // The flags' formulas divide by bins - 1; the binning needs a finite width.
+    const float width = float(layout.width);
+    if (layout.bins < 2 || !(width > 0) || !std::isfinite(width) || !std::isfinite(float(layout.first))) {
+        orvo::notice("Orvo_Histogram: the bins need a count of at least 2 and a finite width above 0\r");
+        return NUMBER_OUT_OF_RANGE;
+    }
+    return 0;
+}
+
+// One of the per-set outputs /PK, /PKX, /TR, /TRX.
+struct SetOutput {
+    bool wanted = false;
+    const char* suffix;
+    const char* variable;
+    orvo::DestWave dest;
+    float* data = nullptr;
+    std::vector<float> values;   // one per set
+};
+
+int copyUnits(waveHndl from, int fromDim, waveHndl to, int toDim) {
+    char units[MAX_UNIT_CHARS + 1] = {};
+    if (MDGetWaveUnits(from, fromDim, units)) return UNITS_ERR;
+    if (orvo::setUnits(to, toDim, units)) return UNITS_ERR;
+    return 0;
+}
+
+}  // namespace
+
 int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_Histogram");
+    using orvo::switchOn;
+    const bool normalise = switchOn(p->NORMFlagEncountered, p->NORMFlagParamsSet[0], p->doNorm);
+    // /C is on for /C alone or any value other than 0.
+    const bool lowerEdges = p->CFlagEncountered && (!p->CFlagParamsSet[0] || p->centerBins != 0);
+    orvo::DestContext dests;
+    if (int err = orvo::beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+
+    // 1. Range, dimensions, weights.
+    orvo::RangedSource src;
+    if (int err = orvo::getRangedFloatSource(p->Source, src)) return err;
+    orvo::SourceWeights weights;
+    if (p->WTFlagEncountered) {
+        int err = orvo::getSourceWeights(p->Weights, src.wave, false, weights);
+        if (err == ORVO_WEIGHTS_DIMS_SOURCE)
+            orvo::notice("Orvo_Histogram /Wt{wts, column}  Source and wts wave dimensions differ\r");
+        if (err) return err;
+    }
+    if (!p->destSpecEncountered) return 0;
+
+    // 2.-3. Bin layout.
+    BinLayout layout;
+    if (int err = getLayout(p, src, layout)) return err;
+    if (layout.bins == 0) return 0;
+
+    // 4. Destinations, held until the call ends.
+    const orvo::InputWave& w = src.wave;
+    const int64_t R = w.rows(), K = w.columns() * w.layers() * w.chunks(), B = layout.bins;
+    char sourceName[MAX_OBJ_NAME + 1] = {};
+    WaveName(w.wave, sourceName);
+    char name[MAX_OBJ_NAME + 1];
+    orvo::HeldWaves held;
+    orvo::DestWave hist;
+    orvo::joinName(name, sourceName, "_Hist");
+    orvo::resolveDest(dests, p->destSpecEncountered, p->destSpec, p->destSpecParamsSet[0], name, hist);
+    if (int err = orvo::makeDestWave(hist, orvo::kDestReplace, B, w.dims[1], w.dims[2], w.dims[3], NT_FP32))
+        return err;
+    if (int err = held.hold(hist.wave)) return err;
+    float* bins = nullptr;
+    if (int err = orvo::getWaveData(hist.wave, &bins)) return err;
+    std::fill(bins, bins + B * K, 0.0f);
+    const double offset = layout.fromFlag && lowerEdges ? layout.first - layout.width / 2 : layout.first;
+    if (int err = orvo::setDimScaling(hist.wave, 0, layout.width, offset)) return err;
+    if (int err = copyUnits(w.wave, -1, hist.wave, 0)) return err;
+    if (w.dims[1] > 0)
+        if (int err = copyUnits(w.wave, 1, hist.wave, 1)) return err;
+    if (orvo::setUnits(hist.wave, -1, "N")) return UNITS_ERR;
+
+    SetOutput outputs[4] = {
+        {p->PKFlagEncountered != 0, "_Peaks", "V_Peak", {}, nullptr, {}},
+        {p->PKXFlagEncountered != 0, "_PeakLocs", "V_PeakLoc", {}, nullptr, {}},
+        {p->TRFlagEncountered != 0, "_Troughs", "V_Trough", {}, nullptr, {}},
+        {p->TRXFlagEncountered != 0, "_TroughLocs", "V_TroughLoc", {}, nullptr, {}},
+    };
+    const DataFolderAndName* specs[4] = {&p->peaksDestSpec, &p->peakLocsDestSpec, &p->troughsDestSpec,
+                                         &p->troughLocsDestSpec};
+    const int paramSets[4] = {p->PKFlagParamsSet[0], p->PKXFlagParamsSet[0], p->TRFlagParamsSet[0],
+                              p->TRXFlagParamsSet[0]};
+    for (int i = 0; i < 4; ++i) {
+        SetOutput& o = outputs[i];
+        o.values.assign(size_t(K), std::numeric_limits<float>::quiet_NaN());
+        if (!o.wanted || K == 1) continue;
+        orvo::joinName(name, sourceName, o.suffix);
+        orvo::resolveDest(dests, 1, *specs[i], paramSets[i], name, o.dest);
+        if (int err = orvo::makeDestWave(o.dest, orvo::kDestReplace, w.columns(), w.dims[2], w.dims[3], 0, NT_FP32))
+            return err;
+        if (int err = held.hold(o.dest.wave)) return err;
+        if (int err = orvo::getWaveData(o.dest.wave, &o.data)) return err;
+        orvo::fillNaN(o.data, K);
+        if (int err = copyUnits(w.wave, -1, o.dest.wave, -1)) return err;
+        if (int err = copyUnits(w.wave, 1, o.dest.wave, 0)) return err;
+    }
+
+    // 5. One histogram per set.
+    const float* wts = weights.data;
+    orvo::parallelFor(K, [&](int64_t s) {
+        orvo::HistogramPeaks peaks;
+        orvo::Histogram(src.data + s * R, wts ? wts + s * R : nullptr, src.range.first, src.range.last + 1,
+                        float(layout.first), float(layout.width), B, bins + s * B, normalise, &peaks);
+        outputs[0].values[size_t(s)] = peaks.maxCount;
+        outputs[1].values[size_t(s)] = peaks.maxCentre;
+        outputs[2].values[size_t(s)] = peaks.minCount;
+        outputs[3].values[size_t(s)] = peaks.minCentre;
+    });
+
+    // 6. Variables for a single set; 7. the made waves.
+    for (SetOutput& o : outputs) {
+        if (!o.wanted) continue;
+        if (K == 1) {
+            if (int err = SetOperationNumVar(o.variable, o.values[0])) return err;
+            continue;
+        }
+        std::copy(o.values.begin(), o.values.end(), o.data);
+        if (int err = orvo::finishDest(o.dest)) return err;
+    }
+    return orvo::finishDest(hist);
 }
 
 int RegisterOrvo_Histogram() {

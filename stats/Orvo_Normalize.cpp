@@ -1,7 +1,12 @@
-// Orvo_Normalize: normalisation of rows, columns or a data range.
-// Not built yet: the record and registration are in place.
+// Orvo_Normalize: rescales a wave in place, per column, per row, or from a
+// given data range.
+#include <cmath>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
+#include "numeric/statistics.h"
+#include "stats/weighted_sets.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -27,9 +32,59 @@ struct Orvo_NormalizeParams {
     int calledFromMacro;
 };
 
+namespace {
+
+enum Scaling { kNone, kMax1, kZeroOne };
+
+// /R[=n], /C[=n]: n absent or 1 divides by the maximum, n > 1 maps to 0..1,
+// n <= 0 does nothing (n truncated; NaN does nothing).
+Scaling scalingFor(int paramSet, double n) {
+    if (!paramSet) return kMax1;
+    if (!(n >= 1)) return kNone;
+    return std::trunc(n) == 1 ? kMax1 : kZeroOne;
+}
+
+void scale(float* values, int64_t n, int64_t stride, Scaling how) {
+    if (how == kMax1) orvo::Normalize_max1_f(values, n, stride);
+    if (how == kZeroOne) orvo::Normalize_01_f(values, n, stride);
+}
+
+}  // namespace
+
 int ExecuteOrvo_Normalize(Orvo_NormalizeParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_Normalize");
+    const int flags = (p->RFlagEncountered != 0) + (p->CFlagEncountered != 0) + (p->DRFlagEncountered != 0);
+    if (flags > 1) {
+        orvo::alert("Orvo_Normalize Warning", "Use only one flag. /R, /C or /DR");
+        return ORVO_EXCLUSIVE_FLAGS;
+    }
+    if (flags == 0) {
+        orvo::alert("Orvo_Normalize Warning", "Must use at least one flag. /R, /C or /DR");
+        return ORVO_MISSING_FLAG;
+    }
+    if (p->DRFlagEncountered)
+        if (int err = orvo::checkDataRange(p->DataMin, p->DataMax)) return err;
+
+    orvo::InputWave in;
+    if (int err = orvo::getInputWave(p->Input, NT_FP32, in)) return err;
+    float* values = nullptr;
+    if (int err = orvo::getWaveData(in.wave, &values)) return err;
+    const int64_t R = in.rows(), C = in.columns(), planes = in.layers() * in.chunks();
+
+    if (p->DRFlagEncountered) {
+        orvo::Normalize_MinMax_f(values, in.points(), 1, float(p->DataMin), float(p->DataMax));
+    } else if (p->RFlagEncountered) {
+        // Every column of every layer and chunk over its rows.
+        const Scaling how = scalingFor(p->RFlagParamsSet[0], p->normRows);
+        orvo::parallelFor(C * planes, [&](int64_t col) { scale(values + col * R, R, 1, how); });
+    } else {
+        // Every row across the columns, plane by plane.
+        const Scaling how = scalingFor(p->CFlagParamsSet[0], p->normCols);
+        orvo::parallelFor(R * planes, [&](int64_t t) {
+            scale(values + (t / R) * R * C + t % R, C, R, how);
+        });
+    }
+    WaveHandleModified(in.wave);
+    return 0;
 }
 
 int RegisterOrvo_Normalize() {

@@ -1,7 +1,9 @@
-// Orvo_StatsColumns: weighted statistics of each column.
-// Not built yet: the record and registration are in place.
+// Orvo_StatsColumns: weighted mean, sample standard deviation and count of
+// every row of a matrix across its columns (one output row per input row),
+// per layer, with optionally normalised weights.
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "stats/weighted_sets.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -35,8 +37,27 @@ struct Orvo_StatsColumnsParams {
 };
 
 int ExecuteOrvo_StatsColumns(Orvo_StatsColumnsParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_StatsColumns");
+    using orvo::switchOn;
+    if (p->DRFlagEncountered && (p->CFlagEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
+    orvo::WeightedSetsCall call;
+    call.perColumn = false;
+    // /N decides when both are given.
+    call.normalise01 = p->NFlagEncountered ? switchOn(1, p->NFlagParamsSet[0], p->norm)
+                                           : switchOn(p->CFlagEncountered, p->CFlagParamsSet[0], p->normCols);
+    if (p->DRFlagEncountered) {
+        if (int err = orvo::checkDataRange(p->dataMin, p->dataMax)) return err;
+        call.normaliseRange = true;
+        call.dataMin = float(p->dataMin);
+        call.dataMax = float(p->dataMax);
+    }
+    call.weightsGiven = p->WTFlagEncountered;
+    call.weights = p->Weights;
+    call.input = p->Input;
+    call.statsEncountered = p->StatsEncountered;
+    call.stats = &p->Stats;
+    call.statsParamSet = p->StatsParamsSet[0];
+    call.defaultName = "ColumnStats";
+    return orvo::runWeightedSets(call);
 }
 
 int RegisterOrvo_StatsColumns() {

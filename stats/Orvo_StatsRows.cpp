@@ -1,7 +1,9 @@
-// Orvo_StatsRows: weighted statistics of each row.
-// Not built yet: the record and registration are in place.
+// Orvo_StatsRows: weighted mean, sample standard deviation and count of
+// every column of a matrix over its rows (one output row per input column),
+// per layer, with optionally normalised weights.
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "stats/weighted_sets.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -35,8 +37,27 @@ struct Orvo_StatsRowsParams {
 };
 
 int ExecuteOrvo_StatsRows(Orvo_StatsRowsParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_StatsRows");
+    using orvo::switchOn;
+    if (p->DRFlagEncountered && (p->RFlagEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
+    orvo::WeightedSetsCall call;
+    call.perColumn = true;
+    // /N decides when both are given.
+    call.normalise01 = p->NFlagEncountered ? switchOn(1, p->NFlagParamsSet[0], p->norm)
+                                           : switchOn(p->RFlagEncountered, p->RFlagParamsSet[0], p->normRows);
+    if (p->DRFlagEncountered) {
+        if (int err = orvo::checkDataRange(p->dataMin, p->dataMax)) return err;
+        call.normaliseRange = true;
+        call.dataMin = float(p->dataMin);
+        call.dataMax = float(p->dataMax);
+    }
+    call.weightsGiven = p->WTFlagEncountered;
+    call.weights = p->Weights;
+    call.input = p->Input;
+    call.statsEncountered = p->StatsEncountered;
+    call.stats = &p->Stats;
+    call.statsParamSet = p->StatsParamsSet[0];
+    call.defaultName = "RowStats";
+    return orvo::runWeightedSets(call);
 }
 
 int RegisterOrvo_StatsRows() {

@@ -1,0 +1,109 @@
+#include "stats/stats_common.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvo {
+
+int getRangedFloatSource(WaveRange& source, RangedSource& src) {
+    src = RangedSource{};
+    if (int err = getInputWave(source.waveH, NT_FP32, src.wave)) return err;
+    if (int err = getRowRange(source, src.range)) return err;
+    return getWaveData(src.wave.wave, &src.data);
+}
+
+bool sameDimensions(const InputWave& a, const InputWave& b) {
+    return a.rows() == b.rows() && a.columns() == b.columns() && a.layers() == b.layers() &&
+           a.chunks() == b.chunks();
+}
+
+int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLayerMean,
+                     SourceWeights& out) {
+    out = SourceWeights{};
+    InputWave w;
+    if (int err = getInputWave(weights, NT_FP32, w)) return err;
+    float* data = nullptr;
+    if (int err = getWaveData(w.wave, &data)) return err;
+    if (sameDimensions(w, source)) {
+        out.data = data;
+        return 0;
+    }
+    const bool twoLayers = allowTwoLayerMean && source.layers() == 1 && source.chunks() == 1 &&
+                           w.rows() == source.rows() && w.columns() == source.columns() &&
+                           w.dims[2] == 2 && w.chunks() == 1;
+    if (!twoLayers) return ORVO_WEIGHTS_DIMS_SOURCE;
+    const int64_t plane = w.rows() * w.columns();
+    out.averaged.resize(size_t(plane));
+    for (int64_t i = 0; i < plane; ++i) out.averaged[size_t(i)] = 0.5f * (data[i] + data[plane + i]);
+    out.data = out.averaged.data();
+    return 0;
+}
+
+void fillNaN(float* values, int64_t n) {
+    std::fill(values, values + std::max<int64_t>(n, 0), std::numeric_limits<float>::quiet_NaN());
+}
+
+StatsSlice StatsSets::slice(int64_t s, int64_t* base) const {
+    if (!rowMode) {
+        *base = 0;
+        return columnSlice(rows, s, first, last + 1);
+    }
+    *base = (s / rows) * rows * cols;
+    return rowSlice(rows, cols, s % rows, first, last);
+}
+
+int64_t StatsSets::at(int64_t s, int64_t k, int64_t J) const {
+    if (!rowMode) return s * J + k;
+    return (s / rows) * rows * J + k * rows + s % rows;
+}
+
+int getStatsInput(WaveRange& source, bool rowMode, int weightsGiven, waveHndl weights,
+                  StatsInput& in) {
+    in = StatsInput{};
+    if (int err = getRangedFloatSource(source, in.source)) return err;
+    const InputWave& w = in.source.wave;
+    if (!rowMode && w.rows() < 3) return ORVO_TOO_FEW_ROWS;
+    if (rowMode && w.columns() < 3) return ORVO_TOO_FEW_COLUMNS;
+    if (rowMode && w.rows() < 1) return WAVE_HAS_NO_POINTS;
+    in.sets = StatsSets{w.rows(), w.columns(), w.layers() * w.chunks(),
+                        in.source.range.first, in.source.range.last, rowMode};
+    if (!weightsGiven) return 0;
+    in.weighted = true;
+    return getSourceWeights(weights, w, true, in.weights);
+}
+
+int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float** data) {
+    const InputWave& w = in.source.wave;
+    *data = nullptr;
+    int err = in.sets.rowMode ? makeDestWave(dest, kDestReplace, w.rows(), J, w.dims[2], w.dims[3], NT_FP32)
+                              : makeDestWave(dest, kDestReplace, J, w.dims[1], w.dims[2], w.dims[3], NT_FP32);
+    if (err) return err;
+    if ((err = getWaveData(dest.wave, data))) return err;
+    fillNaN(*data, J * in.sets.count());
+    if (!in.sets.rowMode) return 0;
+    for (int d = 0; d < 2; ++d) {
+        double delta = 1, offset = 0;
+        if ((err = MDGetWaveScaling(w.wave, d, &delta, &offset))) return err;
+        if ((err = setDimScaling(dest.wave, d, delta, offset))) return err;
+    }
+    return 0;
+}
+
+int setRecordLabels(waveHndl wave, bool rowMode, std::initializer_list<const char*> labels) {
+    IndexInt k = 0;
+    for (const char* label : labels) {
+        if (label)
+            if (int err = MDSetDimensionLabel(wave, rowMode ? 1 : 0, k, label)) return err;
+        ++k;
+    }
+    return 0;
+}
+
+int errorBarLayout(int encountered, int paramSet, double n) {
+    if (!encountered) return 0;
+    if (!paramSet) return 1;
+    if (!(std::fabs(n) < 1e9)) return n > 0 ? 1000000000 : 0;
+    return int(std::trunc(n));
+}
+
+}  // namespace orvo

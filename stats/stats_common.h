@@ -1,0 +1,100 @@
+// Steps the statistics operations share: the float32 source of a wave range,
+// weights that must fit it, the statistics sets of Orvo_Stats and
+// Orvo_StatsQuartiles with their output record, and NaN fills.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/operation_frame.h"
+#include "numeric/statistics.h"
+
+namespace orvo {
+
+// A float32 source given as a wave range, with the rows p1..p2 (inclusive)
+// the range selects.
+struct RangedSource {
+    InputWave wave;
+    RowRange range;
+    float* data = nullptr;
+};
+
+// Checks in order: the wave exists (NOWAV), holds 32-bit floats
+// (ORVO_NEED_FP32: the data are read as floats, so any other type would be
+// misread), then resolves the range (the host's code on failure).
+int getRangedFloatSource(WaveRange& source, RangedSource& src);
+
+// Weights that belong element by element to a source: a float32 wave
+// (ORVO_NEED_FP32) with the source's rows, columns, layers and chunks, or,
+// when allowTwoLayerMean and the source has at most one layer and no chunks,
+// its rows and columns and exactly 2 layers, which are averaged into
+// `averaged`. Anything else is ORVO_WEIGHTS_DIMS_SOURCE. data then points to
+// weights in the source's layout.
+struct SourceWeights {
+    const float* data = nullptr;
+    std::vector<float> averaged;
+};
+int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLayerMean,
+                     SourceWeights& out);
+
+// True when two waves' dimensions are equal, unused dimensions counting as 1.
+bool sameDimensions(const InputWave& a, const InputWave& b);
+
+void fillNaN(float* values, int64_t n);
+
+// The statistics sets of Orvo_Stats and Orvo_StatsQuartiles and where each
+// set's record of J values lives in the output.
+//   column mode: one set per column of every layer and chunk (set s is the
+//     s-th column of R rows in storage order), over rows p1..p2; record of
+//     set s at s*J + k (J rows x columns x layers x chunks);
+//   row mode: one set per row of every layer-and-chunk plane (set s is row
+//     s % R of plane s / R), across the C columns; rows outside p1..p2 get
+//     the kernels' guard; record at plane*R*J + k*R + row
+//     (R rows x J columns x layers x chunks).
+struct StatsSets {
+    int64_t rows = 0;
+    int64_t cols = 1;
+    int64_t planes = 1;   // layers x chunks
+    int64_t first = 0;    // p1
+    int64_t last = 0;     // p2, included
+    bool rowMode = false;
+
+    int64_t count() const { return rowMode ? rows * planes : cols * planes; }
+    // The kernels' slice of set s; *base receives the offset of the matrix it
+    // addresses in the source's (and weights') data.
+    StatsSlice slice(int64_t s, int64_t* base) const;
+    // Offset of value k of set s's record in the output.
+    int64_t at(int64_t s, int64_t k, int64_t J) const;
+};
+
+// The checked input of Orvo_Stats and Orvo_StatsQuartiles: source, sets and
+// weights (data null when unweighted).
+struct StatsInput {
+    RangedSource source;
+    StatsSets sets;
+    SourceWeights weights;
+    bool weighted = false;
+};
+
+// Source and range, then the dimensions (column mode with fewer than 3 rows:
+// ORVO_TOO_FEW_ROWS; row mode with fewer than 3 columns: ORVO_TOO_FEW_COLUMNS;
+// row mode over no rows: WAVE_HAS_NO_POINTS), then the weights when given
+// (2-layer weights averaged).
+int getStatsInput(WaveRange& source, bool rowMode, int weightsGiven, waveHndl weights,
+                  StatsInput& in);
+
+// The output wave of a statistics record of J values per set, NaN-filled:
+// J rows x the source's columns, layers, chunks in column mode; in row mode
+// the source's rows x J columns x its layers, chunks, with the source's row
+// and column scalings. *data receives its values.
+int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float** data);
+
+// Sets the labels of the filled record entries on the record's dimension
+// (rows in column mode, columns in row mode); a null label is skipped.
+int setRecordLabels(waveHndl wave, bool rowMode, std::initializer_list<const char*> labels);
+
+// /EB[=n]: the error-bar layout, 0 without the flag, 1 for /EB alone, else n
+// truncated (NaN counts as 0).
+int errorBarLayout(int encountered, int paramSet, double n);
+
+}  // namespace orvo

@@ -1,0 +1,120 @@
+#include "stats/weighted_sets.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "numeric/parallel.h"
+#include "numeric/statistics.h"
+#include "stats/stats_common.h"
+
+namespace orvo {
+
+void doWeightedSetStats(const float* values, const float* weights, const float* weights2, int64_t n,
+                        int64_t stride, float* out, int64_t outStride) {
+    double W = 0, mean = 0, S = 0;
+    int64_t count = 0;
+    for (int64_t i = n - 1; i >= 0; --i) {
+        const float v = values[i * stride];
+        if (std::isnan(v)) continue;
+        double w = 1;
+        if (weights) w = weights2 ? 0.5 * (double(weights[i * stride]) + weights2[i * stride]) : weights[i * stride];
+        if (!std::isfinite(w) || std::fabs(w) < std::numeric_limits<double>::min()) continue;
+        const double Wn = W + w;
+        const double d = v - mean;
+        const double r = w * d / Wn;
+        S += d * W * r;
+        mean += r;
+        W = Wn;
+        ++count;
+    }
+    if (count == 0) return;
+    out[0] = float(mean);
+    out[outStride] = float(std::sqrt(double(count) / double(count - 1) * S / W));
+    out[2 * outStride] = float(count);
+}
+
+int checkDataRange(double dataMin, double dataMax) {
+    const float span = float(dataMax) - float(dataMin);
+    return span != 0 && std::isfinite(span) ? 0 : NUMBER_OUT_OF_RANGE;
+}
+
+namespace {
+
+int checkWeights(const InputWave& in, const InputWave& w) {
+    if (w.chunks() > 1) return ORVO_UNSUPPORTED_DIMENSION;
+    if (w.rows() != in.rows() || w.columns() != in.columns()) return kWaveDimensionsDiffer;
+    if (w.layers() == in.layers() || (w.layers() == 2 && in.layers() < 2)) return 0;
+    return ORVO_WEIGHTS_DIMS_INPUT;
+}
+
+int copyUnits(waveHndl from, int fromDim, waveHndl to, int toDim) {
+    char units[MAX_UNIT_CHARS + 1] = {};
+    if (MDGetWaveUnits(from, fromDim, units) || setUnits(to, toDim, units)) return UNITS_ERR;
+    return 0;
+}
+
+}  // namespace
+
+int runWeightedSets(const WeightedSetsCall& call) {
+    InputWave in;
+    if (int err = getInputWave(call.input, NT_FP32, in)) return err;
+    if (in.chunks() > 1) return ORVO_UNSUPPORTED_DIMENSION;
+    InputWave w;
+    if (call.weightsGiven) {
+        if (int err = getInputWave(call.weights, NT_FP32, w)) return err;
+        if (int err = checkWeights(in, w)) return err;
+    }
+    if (!call.statsEncountered) return 0;
+
+    const int64_t R = in.rows(), C = in.columns(), L = in.layers();
+    const int64_t sets = call.perColumn ? C : R;
+    DestContext dests;
+    beginDestinations(dests, 0, nullptr);
+    DestWave out;
+    resolveDest(dests, call.statsEncountered, *call.stats, call.statsParamSet, call.defaultName, out);
+    if (int err = makeDestWave(out, kDestReplace, sets, 3, L > 1 ? L : 0, 0, NT_FP32)) return err;
+    float* stats = nullptr;
+    if (int err = getWaveData(out.wave, &stats)) return err;
+    fillNaN(stats, sets * 3 * L);
+    // The output's rows follow the input dimension its sets run along.
+    const int along = call.perColumn ? 1 : 0;
+    double delta = 1, offset = 0;
+    if (int err = MDGetWaveScaling(in.wave, along, &delta, &offset)) return err;
+    if (int err = setDimScaling(out.wave, 0, delta, offset)) return err;
+    if (int err = copyUnits(in.wave, along, out.wave, 0)) return err;
+    if (int err = copyUnits(in.wave, 1, out.wave, 1)) return err;
+
+    float* values = nullptr;
+    if (int err = getWaveData(in.wave, &values)) return err;
+    const float* weights = nullptr;
+    std::vector<float> normalised;
+    if (call.weightsGiven) {
+        float* wdata = nullptr;
+        if (int err = getWaveData(w.wave, &wdata)) return err;
+        weights = wdata;
+        const int64_t points = R * C * w.layers();
+        if (call.normalise01 || call.normaliseRange) {
+            normalised.assign(wdata, wdata + points);
+            if (call.normaliseRange) {
+                Normalize_MinMax_f(normalised.data(), points, 1, call.dataMin, call.dataMax);
+            } else {
+                for (int64_t col = 0; col < C * w.layers(); ++col) Normalize_01_f(normalised.data() + col * R, R, 1);
+            }
+            weights = normalised.data();
+        }
+    }
+    const bool averaged = call.weightsGiven && w.layers() == 2 && L < 2;
+
+    parallelFor(sets * L, [&](int64_t t) {
+        const int64_t layer = t / sets, set = t % sets;
+        const int64_t start = layer * R * C + (call.perColumn ? set * R : set);
+        const int64_t n = call.perColumn ? R : C, stride = call.perColumn ? 1 : R;
+        const float* w1 = weights ? weights + start : nullptr;
+        const float* w2 = averaged ? weights + R * C + start : nullptr;
+        doWeightedSetStats(values + start, w1, w2, n, stride, stats + layer * sets * 3 + set, sets);
+    });
+    return finishDest(out);
+}
+
+}  // namespace orvo
