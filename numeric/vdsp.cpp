@@ -69,9 +69,10 @@ constexpr int64_t kLargestOutOfPlace = int64_t(1) << 20;
 
 namespace {
 
+// Never destroyed, so setups released during process exit stay safe.
 std::mutex& plannerMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 struct FloatFFTW {
@@ -125,8 +126,8 @@ using PlanKey = std::tuple<bool, int64_t, int>;  // real, length, direction
 
 template <class F>
 std::map<PlanKey, SharedPlan<F>*>& planRegistry() {
-    static std::map<PlanKey, SharedPlan<F>*> r;
-    return r;
+    static auto* r = new std::map<PlanKey, SharedPlan<F>*>;
+    return *r;
 }
 
 template <class F>
@@ -321,27 +322,21 @@ namespace {
 // The state array doubles as the signal's path through the cascade: section
 // s reads its input history at h[2s], h[2s+1] and its output history at
 // h[2s+2], h[2s+3], which is the input history of section s + 1. T is the
-// signal and state type; sums are in double.
-template <class T>
-void biquadT(const BiquadSetup* setup, T* delay, const T* x, T* y, int64_t n) {
-    if (!setup || n <= 0) return;
-    const int64_t ns = setup->sections;
-    const double* c = setup->coefs.data();
-    T local[2 * 8 + 2];
-    std::vector<T> heap;
-    T* h = local;
-    if (ns > 8) {
-        heap.resize(size_t(2 * ns + 2));
-        h = heap.data();
-    }
-    std::copy(delay, delay + 2 * ns + 2, h);
+// signal and state type; sums are in double. NS > 0 fixes the section count
+// at compile time so the state lives in registers; NS = 0 takes it at run
+// time.
+template <class T, int NS>
+void cascade(const double* c, int64_t ns, T* h, const T* x, T* y, int64_t n) {
+    if constexpr (NS > 0) ns = NS;
     for (int64_t i = 0; i < n; ++i) {
         T in = x[i];
         for (int64_t s = 0; s < ns; ++s) {
             const double* k = c + 5 * s;
             T* hs = h + 2 * s;
-            const T out = T(k[0] * double(in) + k[1] * double(hs[0]) + k[2] * double(hs[1]) -
-                            k[3] * double(hs[2]) - k[4] * double(hs[3]));
+            // The last output enters last, so the recurrence's critical
+            // path is one multiply and one subtraction (plus conversions).
+            const double forward = k[0] * double(in) + k[1] * double(hs[0]) + k[2] * double(hs[1]);
+            const T out = T((forward - k[4] * double(hs[3])) - k[3] * double(hs[2]));
             hs[1] = hs[0];
             hs[0] = in;
             in = out;
@@ -350,7 +345,29 @@ void biquadT(const BiquadSetup* setup, T* delay, const T* x, T* y, int64_t n) {
         h[2 * ns] = in;
         y[i] = in;
     }
-    std::copy(h, h + 2 * ns + 2, delay);
+}
+
+template <class T, int NS>
+void cascadeFixed(const double* coefs, T* delay, const T* x, T* y, int64_t n) {
+    double c[5 * NS];
+    T h[2 * NS + 2];
+    std::copy(coefs, coefs + 5 * NS, c);
+    std::copy(delay, delay + 2 * NS + 2, h);
+    cascade<T, NS>(c, NS, h, x, y, n);
+    std::copy(h, h + 2 * NS + 2, delay);
+}
+
+template <class T>
+void biquadT(const BiquadSetup* setup, T* delay, const T* x, T* y, int64_t n) {
+    if (!setup || n <= 0) return;
+    const double* c = setup->coefs.data();
+    switch (setup->sections) {
+        case 1: return cascadeFixed<T, 1>(c, delay, x, y, n);
+        case 2: return cascadeFixed<T, 2>(c, delay, x, y, n);
+        case 3: return cascadeFixed<T, 3>(c, delay, x, y, n);
+        case 4: return cascadeFixed<T, 4>(c, delay, x, y, n);
+        default: return cascade<T, 0>(c, setup->sections, delay, x, y, n);
+    }
 }
 
 }  // namespace

@@ -62,8 +62,13 @@ void ztocD(SplitComplexD z, double* interleaved, int64_t n);
 // Setups are made and destroyed within one call of a kernel. A setup may be
 // shared read-only by the iterations of a parallel loop: dftExecute is safe
 // to call concurrently on one setup with different arrays. Creating and
-// destroying setups is also safe from any thread (serialised inside).
-// Arrays need no particular alignment; in place (output == input) is allowed.
+// destroying setups is also safe from any thread (serialised inside). Making
+// a setup costs about one to three transforms of its length (FFTW planning),
+// except while another setup of the same precision, kind, length and
+// direction is alive: the two then share one plan and the second costs
+// next to nothing. Each execution allocates its own scratch of about 2N
+// values. Arrays need no particular alignment; in place (output == input)
+// is allowed.
 
 constexpr int kDFTForward = 1;
 constexpr int kDFTInverse = -1;
@@ -229,7 +234,8 @@ float meanv(const float* a, int64_t n);
 float sve(const float* a, int64_t n);    // sum
 float rmsqv(const float* a, int64_t n);  // sqrt(sum a^2 / n)
 // Mean and population standard deviation (divisor n). When c is not null it
-// receives (a - mean) / sd (c == a allowed). mean or sd may be null.
+// receives (a - mean) / sd (c == a allowed; not finite when sd is 0). mean
+// or sd may be null.
 void normalize(const float* a, float* c, int64_t n, float* mean, float* sd);
 
 double maxvD(const double* a, int64_t n);
