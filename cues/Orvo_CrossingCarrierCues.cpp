@@ -111,27 +111,27 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
 
 int RegisterOrvo_CrossingCarrierCues() {
     static const char kTemplate[] =
-    "Orvo_CrossingCarrierCues "
-    "/IPD[=DataFolderAndName:{IPD_dest,real}] "
-    "/ITD[=DataFolderAndName:{ITD_dest,real}] "
-    "/CPC[=number:CuesPerCycle] "
-    "/ILD[=DataFolderAndName:{ILD_dest,real}] "
-    "/ABL[=DataFolderAndName:{ABL_dest,real}] "
-    "/EN[={number:getdBEnv1,DataFolderAndName:{Env_dest,real}}] "
-    "/DB[=number:getdBEnv] "
-    "/DTEN[={number:getdBdtEnv1,number:interp_dtEnv1,DataFolderAndName:{dtEnv_dest,real}}] "
-    "/DTDB[=number:getdBdtEnv] "
-    "/IDT[=number:interp_dtEnv] "
-    "/X[=DataFolderAndName:{cueTimes_dest,real}] "
-    "/XN[=DataFolderAndName:{cueCnts_dest,real}] "
-    "/CUES=number:cuesBitMask "
-    "/SPks[={DataFolderAndName:{Peaks_dest,real}, DataFolderAndName:{PeaksXs_dest,real}}] "
-    "/TR[=number:TruncateRows] "
-    "/TYPE[=number:CrossAtExtrema] "
-    "/DF=dataFolderRef "
-    "/N[=string:baseNameStr] "
-    "/AWTS={number:WtsAmpSat, number:WtsdtAmpSat [, DataFolderAndName:{AWts_dest,real}]} "
-    "/F={number:Freq1 [, number:Freq2]} wave:CFs, waveRange:FilterBank";
+        "Orvo_CrossingCarrierCues "
+        "/IPD[=DataFolderAndName:{IPD_dest,real}] "
+        "/ITD[=DataFolderAndName:{ITD_dest,real}] "
+        "/CPC[=number:CuesPerCycle] "
+        "/ILD[=DataFolderAndName:{ILD_dest,real}] "
+        "/ABL[=DataFolderAndName:{ABL_dest,real}] "
+        "/EN[={number:getdBEnv1,DataFolderAndName:{Env_dest,real}}] "
+        "/DB[=number:getdBEnv] "
+        "/DTEN[={number:getdBdtEnv1,number:interp_dtEnv1,DataFolderAndName:{dtEnv_dest,real}}] "
+        "/DTDB[=number:getdBdtEnv] "
+        "/IDT[=number:interp_dtEnv] "
+        "/X[=DataFolderAndName:{cueTimes_dest,real}] "
+        "/XN[=DataFolderAndName:{cueCnts_dest,real}] "
+        "/CUES=number:cuesBitMask "
+        "/SPks[={DataFolderAndName:{Peaks_dest,real}, DataFolderAndName:{PeaksXs_dest,real}}] "
+        "/TR[=number:TruncateRows] "
+        "/TYPE[=number:CrossAtExtrema] "
+        "/DF=dataFolderRef "
+        "/N[=string:baseNameStr] "
+        "/AWTS={number:WtsAmpSat, number:WtsdtAmpSat [, DataFolderAndName:{AWts_dest,real}]} "
+        "/F={number:Freq1 [, number:Freq2]} wave:CFs, waveRange:FilterBank";
     return RegisterOperation(kTemplate, kOperationVars_CrossingCarrierCues.numVars, kOperationVars_CrossingCarrierCues.strVars,
                              static_cast<int>(sizeof(Orvo_CrossingCarrierCuesParams)),
                              orvo::executeEntry<Orvo_CrossingCarrierCuesParams, ExecuteOrvo_CrossingCarrierCues>(), 0);

@@ -94,23 +94,23 @@ int ExecuteOrvo_CrossingCarrierStats(Orvo_CrossingCarrierStatsParams* p) {
 
 int RegisterOrvo_CrossingCarrierStats() {
     static const char kTemplate[] =
-    "Orvo_CrossingCarrierStats "
-    "/C[=number:clearDelays] "
-    "/D[=DataFolderAndName:{Delays,real}] "
-    "/DF=dataFolderRef "
-    "/ITD[=number:getITD] "
-    "/ILD[=number:getILD] "
-    "/P2X[=number:oppSign2ndCrossProb] "
-    "/ITDS[=DataFolderAndName:{ITDs,real}] "
-    "/ILDS[=DataFolderAndName:{ILDs,real}] "
-    "/PS[=DataFolderAndName:{parametricStats,real}] "
-    "/NPS[=DataFolderAndName:{nonparametricStats,real}] "
-    "/SKEW[=number:getSkew] "
-    "/KURT[=number:getKurt] "
-    "/MAD[=number:getMAD] "
-    "/MODE[=number:mode_K] "
-    "/Q[=number:quiet] "
-    "/W[=number:makeStatsWaves] number:Freq, wave:BiquadCoefs, waveRange:Input [, waveRange:Input2]";
+        "Orvo_CrossingCarrierStats "
+        "/C[=number:clearDelays] "
+        "/D[=DataFolderAndName:{Delays,real}] "
+        "/DF=dataFolderRef "
+        "/ITD[=number:getITD] "
+        "/ILD[=number:getILD] "
+        "/P2X[=number:oppSign2ndCrossProb] "
+        "/ITDS[=DataFolderAndName:{ITDs,real}] "
+        "/ILDS[=DataFolderAndName:{ILDs,real}] "
+        "/PS[=DataFolderAndName:{parametricStats,real}] "
+        "/NPS[=DataFolderAndName:{nonparametricStats,real}] "
+        "/SKEW[=number:getSkew] "
+        "/KURT[=number:getKurt] "
+        "/MAD[=number:getMAD] "
+        "/MODE[=number:mode_K] "
+        "/Q[=number:quiet] "
+        "/W[=number:makeStatsWaves] number:Freq, wave:BiquadCoefs, waveRange:Input [, waveRange:Input2]";
     return RegisterOperation(kTemplate, kOperationVars_CrossingCarrierStats.numVars, kOperationVars_CrossingCarrierStats.strVars,
                              static_cast<int>(sizeof(Orvo_CrossingCarrierStatsParams)),
                              orvo::executeEntry<Orvo_CrossingCarrierStatsParams, ExecuteOrvo_CrossingCarrierStats>(), 0);

@@ -72,19 +72,19 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
 
 int RegisterOrvo_CrossingEnvelope() {
     static const char kTemplate[] =
-    "Orvo_CrossingEnvelope "
-    "/CF=number:CF "
-    "/CFS=wave:CFs "
-    "/DB[=DataFolderAndName:{dBEnv_dest,real}] "
-    "/DTDB[=DataFolderAndName:{dtdBEnv_dest,real}] "
-    "/PA[=DataFolderAndName:{PaEnv_dest,real}] "
-    "/DTPA[=DataFolderAndName:{dtPaEnv_dest,real}] "
-    "/ABS[=number:ABS] "
-    "/X[=DataFolderAndName:{timeX_dest,real}] "
-    "/XN[=DataFolderAndName:{Cnt_dest,real}] "
-    "/TR[=number:TruncateRows] "
-    "/DF=dataFolderRef "
-    "/N[=string:baseNameStr] waveRange:InputWave [, waveRange:InputWave2]";
+        "Orvo_CrossingEnvelope "
+        "/CF=number:CF "
+        "/CFS=wave:CFs "
+        "/DB[=DataFolderAndName:{dBEnv_dest,real}] "
+        "/DTDB[=DataFolderAndName:{dtdBEnv_dest,real}] "
+        "/PA[=DataFolderAndName:{PaEnv_dest,real}] "
+        "/DTPA[=DataFolderAndName:{dtPaEnv_dest,real}] "
+        "/ABS[=number:ABS] "
+        "/X[=DataFolderAndName:{timeX_dest,real}] "
+        "/XN[=DataFolderAndName:{Cnt_dest,real}] "
+        "/TR[=number:TruncateRows] "
+        "/DF=dataFolderRef "
+        "/N[=string:baseNameStr] waveRange:InputWave [, waveRange:InputWave2]";
     return RegisterOperation(kTemplate, kOperationVars_CrossingEnvelope.numVars, kOperationVars_CrossingEnvelope.strVars,
                              static_cast<int>(sizeof(Orvo_CrossingEnvelopeParams)),
                              orvo::executeEntry<Orvo_CrossingEnvelopeParams, ExecuteOrvo_CrossingEnvelope>(), 0);

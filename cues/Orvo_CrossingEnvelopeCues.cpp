@@ -106,25 +106,25 @@ int ExecuteOrvo_CrossingEnvelopeCues(Orvo_CrossingEnvelopeCuesParams* p) {
 
 int RegisterOrvo_CrossingEnvelopeCues() {
     static const char kTemplate[] =
-    "Orvo_CrossingEnvelopeCues "
-    "/IPD[=DataFolderAndName:{IPD_dest,real}] "
-    "/ITD[=DataFolderAndName:{ITD_dest,real}] "
-    "/CPC[=number:CuesPerCycle] "
-    "/ILD[=DataFolderAndName:{ILD_dest,real}] "
-    "/ABL[=DataFolderAndName:{ABL_dest,real}] "
-    "/X[=DataFolderAndName:{cueTimes_dest,real}] "
-    "/XN[=DataFolderAndName:{cueCnts_dest,real}] "
-    "/CUES=number:cuesBitMask "
-    "/TR[=number:TruncateRows] "
-    "/DF=dataFolderRef "
-    "/N[=string:baseNameStr] "
-    "/DB[=number:getdBEnv] "
-    "/DTDB[=number:getdBdtEnv] "
-    "/AWTS={number:WtsAmpSat, number:WtsdtAmpSat [, DataFolderAndName:{AWts_dest,real}]} "
-    "/SPKS[={DataFolderAndName:{Peaks_dest,real}, DataFolderAndName:{PeaksXs_dest,real}}] "
-    "/PT[=number:PeakAndOrTroughs] "
-    "/TYPE=wave:CrossingLevels "
-    "/F={number:Freq1 [, number:Freq2]} wave:CFs, waveRange:FilterBank_orXs [, wave:Ys , wave:XYNs]";
+        "Orvo_CrossingEnvelopeCues "
+        "/IPD[=DataFolderAndName:{IPD_dest,real}] "
+        "/ITD[=DataFolderAndName:{ITD_dest,real}] "
+        "/CPC[=number:CuesPerCycle] "
+        "/ILD[=DataFolderAndName:{ILD_dest,real}] "
+        "/ABL[=DataFolderAndName:{ABL_dest,real}] "
+        "/X[=DataFolderAndName:{cueTimes_dest,real}] "
+        "/XN[=DataFolderAndName:{cueCnts_dest,real}] "
+        "/CUES=number:cuesBitMask "
+        "/TR[=number:TruncateRows] "
+        "/DF=dataFolderRef "
+        "/N[=string:baseNameStr] "
+        "/DB[=number:getdBEnv] "
+        "/DTDB[=number:getdBdtEnv] "
+        "/AWTS={number:WtsAmpSat, number:WtsdtAmpSat [, DataFolderAndName:{AWts_dest,real}]} "
+        "/SPKS[={DataFolderAndName:{Peaks_dest,real}, DataFolderAndName:{PeaksXs_dest,real}}] "
+        "/PT[=number:PeakAndOrTroughs] "
+        "/TYPE=wave:CrossingLevels "
+        "/F={number:Freq1 [, number:Freq2]} wave:CFs, waveRange:FilterBank_orXs [, wave:Ys , wave:XYNs]";
     return RegisterOperation(kTemplate, kOperationVars_CrossingEnvelopeCues.numVars, kOperationVars_CrossingEnvelopeCues.strVars,
                              static_cast<int>(sizeof(Orvo_CrossingEnvelopeCuesParams)),
                              orvo::executeEntry<Orvo_CrossingEnvelopeCuesParams, ExecuteOrvo_CrossingEnvelopeCues>(), 0);

@@ -70,17 +70,17 @@ int ExecuteOrvo_CrossingEnvelopeWeights(Orvo_CrossingEnvelopeWeightsParams* p) {
 
 int RegisterOrvo_CrossingEnvelopeWeights() {
     static const char kTemplate[] =
-    "Orvo_CrossingEnvelopeWeights "
-    "/Lim=number:Limit "
-    "/DF=dataFolderRef "
-    "/N=string:baseNameStr "
-    "/WTS[=DataFolderAndName:{Wts,real}] "
-    "/AWTS[=DataFolderAndName:{AvgWts,real}] "
-    "/EAC[=DataFolderAndName:{ExpAccruals,real}] "
-    "/AC[=DataFolderAndName:{Accruals,real}] "
-    "/SIG[=DataFolderAndName:{SigStats,real}] "
-    "/Avg[=DataFolderAndName:{Averages,real}] "
-    "/Dev[=DataFolderAndName:{Deviations,real}] wave:CFs, wave:Crossings_XYCnts, wave:Crossings_Xs, wave:Crossings_Ys";
+        "Orvo_CrossingEnvelopeWeights "
+        "/Lim=number:Limit "
+        "/DF=dataFolderRef "
+        "/N=string:baseNameStr "
+        "/WTS[=DataFolderAndName:{Wts,real}] "
+        "/AWTS[=DataFolderAndName:{AvgWts,real}] "
+        "/EAC[=DataFolderAndName:{ExpAccruals,real}] "
+        "/AC[=DataFolderAndName:{Accruals,real}] "
+        "/SIG[=DataFolderAndName:{SigStats,real}] "
+        "/Avg[=DataFolderAndName:{Averages,real}] "
+        "/Dev[=DataFolderAndName:{Deviations,real}] wave:CFs, wave:Crossings_XYCnts, wave:Crossings_Xs, wave:Crossings_Ys";
     return RegisterOperation(kTemplate, kOperationVars_CrossingEnvelopeWeights.numVars, kOperationVars_CrossingEnvelopeWeights.strVars,
                              static_cast<int>(sizeof(Orvo_CrossingEnvelopeWeightsParams)),
                              orvo::executeEntry<Orvo_CrossingEnvelopeWeightsParams, ExecuteOrvo_CrossingEnvelopeWeights>(), 0);

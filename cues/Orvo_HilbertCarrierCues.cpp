@@ -83,22 +83,22 @@ int ExecuteOrvo_HilbertCarrierCues(Orvo_HilbertCarrierCuesParams* p) {
 
 int RegisterOrvo_HilbertCarrierCues() {
     static const char kTemplate[] =
-    "Orvo_HilbertCarrierCues "
-    "/ILD[=DataFolderAndName:{ILD_dest,real}] "
-    "/IPD[=DataFolderAndName:{IPD_dest,real}] "
-    "/ITD[=DataFolderAndName:{ITD_dest,real}] "
-    "/ABL[=DataFolderAndName:{ABL_dest,real}] "
-    "/FREQ[=DataFolderAndName:{Freq_dest,real}] "
-    "/PHI[=DataFolderAndName:{Phi_dest,real}] "
-    "/EN[={number:getdBEnv1,DataFolderAndName:{Env_dest,real}}] "
-    "/DB[=number:getdBEnv] "
-    "/DTEN[={number:getdBdtEnv1,DataFolderAndName:{dtEnv_dest,real}}] "
-    "/DTDB[=number:getdBdtEnv] "
-    "/CUES=number:CuesBitMask "
-    "/DF=dataFolderRef "
-    "/N[=string:baseNameStr] "
-    "/CFS=wave:CFs "
-    "/HP=number:ITD_highpass waveRange:FilterBank";
+        "Orvo_HilbertCarrierCues "
+        "/ILD[=DataFolderAndName:{ILD_dest,real}] "
+        "/IPD[=DataFolderAndName:{IPD_dest,real}] "
+        "/ITD[=DataFolderAndName:{ITD_dest,real}] "
+        "/ABL[=DataFolderAndName:{ABL_dest,real}] "
+        "/FREQ[=DataFolderAndName:{Freq_dest,real}] "
+        "/PHI[=DataFolderAndName:{Phi_dest,real}] "
+        "/EN[={number:getdBEnv1,DataFolderAndName:{Env_dest,real}}] "
+        "/DB[=number:getdBEnv] "
+        "/DTEN[={number:getdBdtEnv1,DataFolderAndName:{dtEnv_dest,real}}] "
+        "/DTDB[=number:getdBdtEnv] "
+        "/CUES=number:CuesBitMask "
+        "/DF=dataFolderRef "
+        "/N[=string:baseNameStr] "
+        "/CFS=wave:CFs "
+        "/HP=number:ITD_highpass waveRange:FilterBank";
     return RegisterOperation(kTemplate, kOperationVars_HilbertCarrierCues.numVars, kOperationVars_HilbertCarrierCues.strVars,
                              static_cast<int>(sizeof(Orvo_HilbertCarrierCuesParams)),
                              orvo::executeEntry<Orvo_HilbertCarrierCuesParams, ExecuteOrvo_HilbertCarrierCues>(), 0);

@@ -56,15 +56,15 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
 
 int RegisterOrvo_HilbertEnvelope() {
     static const char kTemplate[] =
-    "Orvo_HilbertEnvelope "
-    "/O[=number:OverwriteSource] "
-    "/B[=number:BBufferSec] "
-    "/dB[=DataFolderAndName:{dBEnv_dest,real}] "
-    "/dtdB[=DataFolderAndName:{dtdBEnv_dest,real}] "
-    "/Pa[=DataFolderAndName:{PaEnv_dest,real}] "
-    "/dtPa[=DataFolderAndName:{dtPaEnv_dest,real}] "
-    "/DF=dataFolderRef "
-    "/N[=string:baseNameStr] waveRange:InputWave [, waveRange:InputWave2]";
+        "Orvo_HilbertEnvelope "
+        "/O[=number:OverwriteSource] "
+        "/B[=number:BBufferSec] "
+        "/dB[=DataFolderAndName:{dBEnv_dest,real}] "
+        "/dtdB[=DataFolderAndName:{dtdBEnv_dest,real}] "
+        "/Pa[=DataFolderAndName:{PaEnv_dest,real}] "
+        "/dtPa[=DataFolderAndName:{dtPaEnv_dest,real}] "
+        "/DF=dataFolderRef "
+        "/N[=string:baseNameStr] waveRange:InputWave [, waveRange:InputWave2]";
     return RegisterOperation(kTemplate, kOperationVars_HilbertEnvelope.numVars, kOperationVars_HilbertEnvelope.strVars,
                              static_cast<int>(sizeof(Orvo_HilbertEnvelopeParams)),
                              orvo::executeEntry<Orvo_HilbertEnvelopeParams, ExecuteOrvo_HilbertEnvelope>(), 0);

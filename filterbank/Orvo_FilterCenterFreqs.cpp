@@ -234,14 +234,14 @@ int ExecuteOrvo_FilterCenterFreqs(Orvo_FilterCenterFreqsParams* p) {
 
 int RegisterOrvo_FilterCenterFreqs() {
     static const char kTemplate[] =
-    "Orvo_FilterCenterFreqs "
-    "/DF=dataFolderRef "
-    "/T[={DataFolderAndName:{tickVals,real},DataFolderAndName:{tickTxt,text}}] "
-    "/E[=DataFolderAndName:{CFimageEdges,real}] "
-    "/R[=number:round] "
-    "/Q[=number:earQ] "
-    "/B[=number:minBW] "
-    "/TYPE[=number:growthType] number:lowFreq, number:highFreq, number:numBands, DataFolderAndName:{CFs,real}";
+        "Orvo_FilterCenterFreqs "
+        "/DF=dataFolderRef "
+        "/T[={DataFolderAndName:{tickVals,real},DataFolderAndName:{tickTxt,text}}] "
+        "/E[=DataFolderAndName:{CFimageEdges,real}] "
+        "/R[=number:round] "
+        "/Q[=number:earQ] "
+        "/B[=number:minBW] "
+        "/TYPE[=number:growthType] number:lowFreq, number:highFreq, number:numBands, DataFolderAndName:{CFs,real}";
     return RegisterOperation(kTemplate, kOperationVars_FilterCenterFreqs.numVars, kOperationVars_FilterCenterFreqs.strVars,
                              static_cast<int>(sizeof(Orvo_FilterCenterFreqsParams)),
                              orvo::executeEntry<Orvo_FilterCenterFreqsParams, ExecuteOrvo_FilterCenterFreqs>(), 0);

@@ -49,11 +49,11 @@ int ExecuteOrvo_ActivityAlpha(Orvo_ActivityAlphaParams* p) {
 
 int RegisterOrvo_ActivityAlpha() {
     static const char kTemplate[] =
-    "Orvo_ActivityAlpha "
-    "/DF=dataFolderRef "
-    "/ACC=wave:ACC "
-    "/AT={wave:Image [, DataFolderAndName:{MaskSpec,real}]} "
-    "/OT={dataFolderRef, wave:CFs [, string:MaskNameStr]}  WTS={wave:Values [, number:minValue, number:maxValue]},  MOREWTS={wave:MoreValues [, number:minMoreValue, number:maxMoreValue]}";
+        "Orvo_ActivityAlpha "
+        "/DF=dataFolderRef "
+        "/ACC=wave:ACC "
+        "/AT={wave:Image [, DataFolderAndName:{MaskSpec,real}]} "
+        "/OT={dataFolderRef, wave:CFs [, string:MaskNameStr]}  WTS={wave:Values [, number:minValue, number:maxValue]},  MOREWTS={wave:MoreValues [, number:minMoreValue, number:maxMoreValue]}";
     return RegisterOperation(kTemplate, kOperationVars_ActivityAlpha.numVars, kOperationVars_ActivityAlpha.strVars,
                              static_cast<int>(sizeof(Orvo_ActivityAlphaParams)),
                              orvo::executeEntry<Orvo_ActivityAlphaParams, ExecuteOrvo_ActivityAlpha>(), 0);

@@ -132,24 +132,24 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
 
 int RegisterOrvo_ActivityAtTime() {
     static const char kTemplate[] =
-    "Orvo_ActivityAtTime "
-    "/DF=dataFolderRef "
-    "/Q[=number:Quiet] "
-    "/CPC=number:CPC "
-    "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
-    "/IHC={number:IHC_Index [, number:IHC_HalvingIndex]} "
-    "/T={number:StartTimeSec [, number:EndTimeSec]} "
-    "/F={number:LowFreqHz [, number:HighFreqHz]} "
-    "/STAT[=number:getAtTimeStats] "
-    "/AVG[=number:getAtTimeAvg] "
-    "/ITD[={number:numITDsorITDDelta, number:maxITD}] "
-    "/M[={DataFolderAndName:{MaximalActivity_Left,real}, DataFolderAndName:{MaximalActivity_Right,real}}] "
-    "/MOP={number:forceHalfmaxLabels} "
-    "/HM[={DataFolderAndName:{HalfmaximalActivity_Left,real}, DataFolderAndName:{HalfmaximalActivity_Right,real}}] "
-    "/HMOP={number:forceMaxLabels [, number:reflectAtHalfmax]} "
-    "/P[={DataFolderAndName:{HalfmaximalActivityPoints,real}, DataFolderAndName:{MaximalActivityPoints,real}}] "
-    "/POP={number:setPointsAtLimitsToNaN} "
-    "/ACC[=DataFolderAndName:{ActivityAccrual,real}]  CFS=wave:CFs,  XSNS={wave:Xs, wave:Ns},  IPD[={wave:IPDs, wave:IPDneurons, wave:IPDneuronLabels}],  IPDL[={wave:IPDneuronLabelsForILD}],  ILD={wave:ILDs, wave:ILDneurons, wave:ILDneuronLabels [, number:ScaleILDtoITD]},  WTS={wave:Weights [, DataFolderAndName:{LastWeights,real}]},  ENV={wave:FilterImpEnvWidths [,number:NeuronWidth]}";
+        "Orvo_ActivityAtTime "
+        "/DF=dataFolderRef "
+        "/Q[=number:Quiet] "
+        "/CPC=number:CPC "
+        "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
+        "/IHC={number:IHC_Index [, number:IHC_HalvingIndex]} "
+        "/T={number:StartTimeSec [, number:EndTimeSec]} "
+        "/F={number:LowFreqHz [, number:HighFreqHz]} "
+        "/STAT[=number:getAtTimeStats] "
+        "/AVG[=number:getAtTimeAvg] "
+        "/ITD[={number:numITDsorITDDelta, number:maxITD}] "
+        "/M[={DataFolderAndName:{MaximalActivity_Left,real}, DataFolderAndName:{MaximalActivity_Right,real}}] "
+        "/MOP={number:forceHalfmaxLabels} "
+        "/HM[={DataFolderAndName:{HalfmaximalActivity_Left,real}, DataFolderAndName:{HalfmaximalActivity_Right,real}}] "
+        "/HMOP={number:forceMaxLabels [, number:reflectAtHalfmax]} "
+        "/P[={DataFolderAndName:{HalfmaximalActivityPoints,real}, DataFolderAndName:{MaximalActivityPoints,real}}] "
+        "/POP={number:setPointsAtLimitsToNaN} "
+        "/ACC[=DataFolderAndName:{ActivityAccrual,real}]  CFS=wave:CFs,  XSNS={wave:Xs, wave:Ns},  IPD[={wave:IPDs, wave:IPDneurons, wave:IPDneuronLabels}],  IPDL[={wave:IPDneuronLabelsForILD}],  ILD={wave:ILDs, wave:ILDneurons, wave:ILDneuronLabels [, number:ScaleILDtoITD]},  WTS={wave:Weights [, DataFolderAndName:{LastWeights,real}]},  ENV={wave:FilterImpEnvWidths [,number:NeuronWidth]}";
     return RegisterOperation(kTemplate, kOperationVars_ActivityAtTime.numVars, kOperationVars_ActivityAtTime.strVars,
                              static_cast<int>(sizeof(Orvo_ActivityAtTimeParams)),
                              orvo::executeEntry<Orvo_ActivityAtTimeParams, ExecuteOrvo_ActivityAtTime>(), 0);

@@ -129,24 +129,24 @@ int ExecuteOrvo_ActivityOverTime(Orvo_ActivityOverTimeParams* p) {
 
 int RegisterOrvo_ActivityOverTime() {
     static const char kTemplate[] =
-    "Orvo_ActivityOverTime "
-    "/DF=dataFolderRef "
-    "/Q[=number:Quiet] "
-    "/CPC=number:CPC "
-    "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
-    "/IHC={number:IHC_Index [,  number:IHC_HalvingIndex]} "
-    "/T={number:StartTimeSec [, number:EndTimeSec]} "
-    "/F={number:LowFreqHz [, number:HighFreqHz]} "
-    "/ITD[=number:getITD] "
-    "/M[={string:MDataFolderStr}] "
-    "/MOP={number:forceHalfmaxLabels} "
-    "/HM[={string:HMDataFolderStr}] "
-    "/HMOP={number:forceMaxLabels [, number:reflectAtHalfmax]} "
-    "/X[=string:XDataFolderStr] "
-    "/Y[=string:YDataFolderStr] "
-    "/P[={DataFolderAndName:{HalfmaximalActivityPoints,real}, DataFolderAndName:{MaximalActivityPoints,real}}] "
-    "/POP={number:setPointsAtLimitsToNaN} "
-    "/ACC[=DataFolderAndName:{ActivityAccrual,real}]  CFS=wave:CFs,  CF=number:CF,  XSNS={wave:Xs, wave:Ns},  IPD={wave:IPDs, wave:IPDneurons, wave:IPDneuronLabels},  ILD={wave:ILDs, wave:ILDneurons, wave:ILDneuronLabels [, number:ScaleILDtoITD]},  WTS={wave:Weights [, DataFolderAndName:{LastWeights,real}]},  ENV={wave:FilterImpEnvWidths [,number:NeuronWidth]}";
+        "Orvo_ActivityOverTime "
+        "/DF=dataFolderRef "
+        "/Q[=number:Quiet] "
+        "/CPC=number:CPC "
+        "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
+        "/IHC={number:IHC_Index [,  number:IHC_HalvingIndex]} "
+        "/T={number:StartTimeSec [, number:EndTimeSec]} "
+        "/F={number:LowFreqHz [, number:HighFreqHz]} "
+        "/ITD[=number:getITD] "
+        "/M[={string:MDataFolderStr}] "
+        "/MOP={number:forceHalfmaxLabels} "
+        "/HM[={string:HMDataFolderStr}] "
+        "/HMOP={number:forceMaxLabels [, number:reflectAtHalfmax]} "
+        "/X[=string:XDataFolderStr] "
+        "/Y[=string:YDataFolderStr] "
+        "/P[={DataFolderAndName:{HalfmaximalActivityPoints,real}, DataFolderAndName:{MaximalActivityPoints,real}}] "
+        "/POP={number:setPointsAtLimitsToNaN} "
+        "/ACC[=DataFolderAndName:{ActivityAccrual,real}]  CFS=wave:CFs,  CF=number:CF,  XSNS={wave:Xs, wave:Ns},  IPD={wave:IPDs, wave:IPDneurons, wave:IPDneuronLabels},  ILD={wave:ILDs, wave:ILDneurons, wave:ILDneuronLabels [, number:ScaleILDtoITD]},  WTS={wave:Weights [, DataFolderAndName:{LastWeights,real}]},  ENV={wave:FilterImpEnvWidths [,number:NeuronWidth]}";
     return RegisterOperation(kTemplate, kOperationVars_ActivityOverTime.numVars, kOperationVars_ActivityOverTime.strVars,
                              static_cast<int>(sizeof(Orvo_ActivityOverTimeParams)),
                              orvo::executeEntry<Orvo_ActivityOverTimeParams, ExecuteOrvo_ActivityOverTime>(), 0);

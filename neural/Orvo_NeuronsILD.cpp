@@ -62,16 +62,16 @@ int ExecuteOrvo_NeuronsILD(Orvo_NeuronsILDParams* p) {
 
 int RegisterOrvo_NeuronsILD() {
     static const char kTemplate[] =
-    "Orvo_NeuronsILD "
-    "/S[=number:scaleMaxContraIpsi] "
-    "/W[=number:sigmoidWidth] "
-    "/L={number:L_maxContraILDLabel[,number:L_minIpsiILDLabel]} "
-    "/SL=number:shiftLabels "
-    "/N={number:NumNeurons[,number:numILDbins]} "
-    "/R=number:maximumLevelDifference "
-    "/Max=number:maximumSigmoidValue "
-    "/Q[=number:Quiet] "
-    "/DF=dataFolderRef DataFolderAndName:{ILDHalfMaxima,real} [,DataFolderAndName:{ILDNeurons,real}]";
+        "Orvo_NeuronsILD "
+        "/S[=number:scaleMaxContraIpsi] "
+        "/W[=number:sigmoidWidth] "
+        "/L={number:L_maxContraILDLabel[,number:L_minIpsiILDLabel]} "
+        "/SL=number:shiftLabels "
+        "/N={number:NumNeurons[,number:numILDbins]} "
+        "/R=number:maximumLevelDifference "
+        "/Max=number:maximumSigmoidValue "
+        "/Q[=number:Quiet] "
+        "/DF=dataFolderRef DataFolderAndName:{ILDHalfMaxima,real} [,DataFolderAndName:{ILDNeurons,real}]";
     return RegisterOperation(kTemplate, kOperationVars_NeuronsILD.numVars, kOperationVars_NeuronsILD.strVars,
                              static_cast<int>(sizeof(Orvo_NeuronsILDParams)),
                              orvo::executeEntry<Orvo_NeuronsILDParams, ExecuteOrvo_NeuronsILD>(), 0);

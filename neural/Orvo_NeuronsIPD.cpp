@@ -71,17 +71,17 @@ int ExecuteOrvo_NeuronsIPD(Orvo_NeuronsIPDParams* p) {
 
 int RegisterOrvo_NeuronsIPD() {
     static const char kTemplate[] =
-    "Orvo_NeuronsIPD "
-    "/F=string:functionTypeStr "
-    "/EC[=number:extraCycles] "
-    "/N={number:NumNeurons[,number:numIPDbins]} "
-    "/L={number:L_maxContraPhaseLabel[,number:L_minIpsiPhaseLabel]} "
-    "/ML={number:ML_maxContraPhaseLabel[,number:ML_minIpsiPhaseLabel]} "
-    "/HML={number:HML_maxContraPhaseLabel[,number:HML_minIpsiPhaseLabel]} "
-    "/SL=number:shiftLabels "
-    "/R=number:maximumPhase "
-    "/Q[=number:Quiet] "
-    "/DF=dataFolderRef DataFolderAndName:{IPDHalfMaxima,real} [,DataFolderAndName:{IPDMaxima,real} ,DataFolderAndName:{IPDNeurons,real}]";
+        "Orvo_NeuronsIPD "
+        "/F=string:functionTypeStr "
+        "/EC[=number:extraCycles] "
+        "/N={number:NumNeurons[,number:numIPDbins]} "
+        "/L={number:L_maxContraPhaseLabel[,number:L_minIpsiPhaseLabel]} "
+        "/ML={number:ML_maxContraPhaseLabel[,number:ML_minIpsiPhaseLabel]} "
+        "/HML={number:HML_maxContraPhaseLabel[,number:HML_minIpsiPhaseLabel]} "
+        "/SL=number:shiftLabels "
+        "/R=number:maximumPhase "
+        "/Q[=number:Quiet] "
+        "/DF=dataFolderRef DataFolderAndName:{IPDHalfMaxima,real} [,DataFolderAndName:{IPDMaxima,real} ,DataFolderAndName:{IPDNeurons,real}]";
     return RegisterOperation(kTemplate, kOperationVars_NeuronsIPD.numVars, kOperationVars_NeuronsIPD.strVars,
                              static_cast<int>(sizeof(Orvo_NeuronsIPDParams)),
                              orvo::executeEntry<Orvo_NeuronsIPDParams, ExecuteOrvo_NeuronsIPD>(), 0);

@@ -130,23 +130,23 @@ int ExecuteOrvo_RepAtTime(Orvo_RepAtTimeParams* p) {
 
 int RegisterOrvo_RepAtTime() {
     static const char kTemplate[] =
-    "Orvo_RepAtTime "
-    "/IHC={number:IHC_Index [, number:IHC_HalvingIndex]} "
-    "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
-    "/CPC=number:CPC "
-    "/ENWT= {wave:AvgEnvWts [, DataFolderAndName:{LastAvgEnvWts,real}]} "
-    "/M={DataFolderAndName:{MaximalRep,real} [, DataFolderAndName:{MaximalPoints,real}, number:forceHalfmaxLabels]} "
-    "/HM={DataFolderAndName:{HalfmaximalRep,real} [, DataFolderAndName:{HalfmaximalPoints,real}, number:reflectAtHalfmax, number:forceMaxLabels]} "
-    "/LS={number:LateralSlopeLevel [, number:LateralSlopeType, DataFolderAndName:{LateralSlopeActivities,real}, number:SubtractFromMaxima]} "
-    "/DLR=DataFolderAndName:{dLRRep,real} "
-    "/LER={DataFolderAndName:{LminusRRep,real} [, DataFolderAndName:{LminusRRepPoints,real}, number:ABSofLminusR]} "
-    "/EAC=DataFolderAndName:{getActAccrual,real} "
-    "/STAT[=number:getAtTimeStats] "
-    "/FWT=wave:CueWts "
-    "/DF=dataFolderRef "
-    "/AZ[={number:numAzimuths_orDelta, number:maxAzimuth, number:ScaleOrWaveKeyFlag [, wave:ScaleWave]}] "
-    "/ITD[={number:numITDs_orDelta, number:maxITD}] "
-    "/IPD[={number:numIPDs_orDelta, number:maxIPD [, number:IPDunits]}]  ENWIDTHS={wave:FilterImpEnvWidths [,number:NeuronWidth]},  CFS=wave:CFs,  NEURONS={wave:IPDneurons [, wave:HalfmaximalLabels, wave:MaximalLabels]},  IPDS={wave:Ns, wave:Xs, wave:IPDs},  ILDS={wave:ILDs [, number:ILDval1, number:ILDval2]}";
+        "Orvo_RepAtTime "
+        "/IHC={number:IHC_Index [, number:IHC_HalvingIndex]} "
+        "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
+        "/CPC=number:CPC "
+        "/ENWT= {wave:AvgEnvWts [, DataFolderAndName:{LastAvgEnvWts,real}]} "
+        "/M={DataFolderAndName:{MaximalRep,real} [, DataFolderAndName:{MaximalPoints,real}, number:forceHalfmaxLabels]} "
+        "/HM={DataFolderAndName:{HalfmaximalRep,real} [, DataFolderAndName:{HalfmaximalPoints,real}, number:reflectAtHalfmax, number:forceMaxLabels]} "
+        "/LS={number:LateralSlopeLevel [, number:LateralSlopeType, DataFolderAndName:{LateralSlopeActivities,real}, number:SubtractFromMaxima]} "
+        "/DLR=DataFolderAndName:{dLRRep,real} "
+        "/LER={DataFolderAndName:{LminusRRep,real} [, DataFolderAndName:{LminusRRepPoints,real}, number:ABSofLminusR]} "
+        "/EAC=DataFolderAndName:{getActAccrual,real} "
+        "/STAT[=number:getAtTimeStats] "
+        "/FWT=wave:CueWts "
+        "/DF=dataFolderRef "
+        "/AZ[={number:numAzimuths_orDelta, number:maxAzimuth, number:ScaleOrWaveKeyFlag [, wave:ScaleWave]}] "
+        "/ITD[={number:numITDs_orDelta, number:maxITD}] "
+        "/IPD[={number:numIPDs_orDelta, number:maxIPD [, number:IPDunits]}]  ENWIDTHS={wave:FilterImpEnvWidths [,number:NeuronWidth]},  CFS=wave:CFs,  NEURONS={wave:IPDneurons [, wave:HalfmaximalLabels, wave:MaximalLabels]},  IPDS={wave:Ns, wave:Xs, wave:IPDs},  ILDS={wave:ILDs [, number:ILDval1, number:ILDval2]}";
     return RegisterOperation(kTemplate, kOperationVars_RepAtTime.numVars, kOperationVars_RepAtTime.strVars,
                              static_cast<int>(sizeof(Orvo_RepAtTimeParams)),
                              orvo::executeEntry<Orvo_RepAtTimeParams, ExecuteOrvo_RepAtTime>(), 0);

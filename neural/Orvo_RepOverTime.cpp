@@ -138,27 +138,27 @@ int ExecuteOrvo_RepOverTime(Orvo_RepOverTimeParams* p) {
 
 int RegisterOrvo_RepOverTime() {
     static const char kTemplate[] =
-    "Orvo_RepOverTime "
-    "/IHC={number:IHC_Index [, number:IHC_HalvingIndex]} "
-    "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
-    "/CPC=number:CPC "
-    "/ENWT={wave:AvgEnvWts [, DataFolderAndName:AvgEnvWtsOut]} "
-    "/M={string:MDataFolderStr [, number:forceHalfmaxLabels]} "
-    "/HM={string:HMDataFolderStr [, number:reflectAtHalfmax, number:forceMaxLabels]} "
-    "/LS={number:LateralSlopeLevel [, number:LateralSlopeType, string:LateralSlopesDataFolderStr]} "
-    "/DLR=string:DLRDataFolderStr "
-    "/LER={string:LERDataFolderStr [, number:ABSofLminusR]} "
-    "/X=string:XDataFolderStr "
-    "/Y=string:YDataFolderStr "
-    "/MP={DataFolderAndName:{MaximalPoints,real} [, number:forceHalfmaxPointsLabels]} "
-    "/HMP={DataFolderAndName:{HalfmaximalPoints,real} [, number:forceMaxPointsLabels]} "
-    "/LERP={DataFolderAndName:{LERPoints,real} [, number:ABSofLminusRPoints]} "
-    "/KLLP[=number:KillLabelLimitPoints] "
-    "/DF=dataFolderRef "
-    "/REP=number:RepUnits "
-    "/AZ[={number:ScaleOrWaveKeyFlag [, wave:ScaleWave]}] "
-    "/ITD[=number:ITDunits] "
-    "/IPD[=number:IPDunits]  ENWIDTHS={wave:FilterImpEnvWidths [,number:NeuronWidth]},  CFS=wave:CFs,  CF=number:CF,  NEURONS={wave:IPDneurons [, wave:HalfmaximalLabels, wave:MaximalLabels]},  IPDS={wave:Ns, wave:Xs, wave:IPDs}";
+        "Orvo_RepOverTime "
+        "/IHC={number:IHC_Index [, number:IHC_HalvingIndex]} "
+        "/LIM={number:ActivityLimit [, DataFolderAndName:{LimitTimes,real}, DataFolderAndName:{ScaledLimits,real}]} "
+        "/CPC=number:CPC "
+        "/ENWT={wave:AvgEnvWts [, DataFolderAndName:AvgEnvWtsOut]} "
+        "/M={string:MDataFolderStr [, number:forceHalfmaxLabels]} "
+        "/HM={string:HMDataFolderStr [, number:reflectAtHalfmax, number:forceMaxLabels]} "
+        "/LS={number:LateralSlopeLevel [, number:LateralSlopeType, string:LateralSlopesDataFolderStr]} "
+        "/DLR=string:DLRDataFolderStr "
+        "/LER={string:LERDataFolderStr [, number:ABSofLminusR]} "
+        "/X=string:XDataFolderStr "
+        "/Y=string:YDataFolderStr "
+        "/MP={DataFolderAndName:{MaximalPoints,real} [, number:forceHalfmaxPointsLabels]} "
+        "/HMP={DataFolderAndName:{HalfmaximalPoints,real} [, number:forceMaxPointsLabels]} "
+        "/LERP={DataFolderAndName:{LERPoints,real} [, number:ABSofLminusRPoints]} "
+        "/KLLP[=number:KillLabelLimitPoints] "
+        "/DF=dataFolderRef "
+        "/REP=number:RepUnits "
+        "/AZ[={number:ScaleOrWaveKeyFlag [, wave:ScaleWave]}] "
+        "/ITD[=number:ITDunits] "
+        "/IPD[=number:IPDunits]  ENWIDTHS={wave:FilterImpEnvWidths [,number:NeuronWidth]},  CFS=wave:CFs,  CF=number:CF,  NEURONS={wave:IPDneurons [, wave:HalfmaximalLabels, wave:MaximalLabels]},  IPDS={wave:Ns, wave:Xs, wave:IPDs}";
     return RegisterOperation(kTemplate, kOperationVars_RepOverTime.numVars, kOperationVars_RepOverTime.strVars,
                              static_cast<int>(sizeof(Orvo_RepOverTimeParams)),
                              orvo::executeEntry<Orvo_RepOverTimeParams, ExecuteOrvo_RepOverTime>(), 0);

@@ -31,8 +31,8 @@ int ExecuteOrvo_GolayCodes(Orvo_GolayCodesParams* p) {
 
 int RegisterOrvo_GolayCodes() {
     static const char kTemplate[] =
-    "Orvo_GolayCodes "
-    "/FS[=number:samplingFreq] number:order, DataFolderAndName:{a,real}, DataFolderAndName:{b,real}";
+        "Orvo_GolayCodes "
+        "/FS[=number:samplingFreq] number:order, DataFolderAndName:{a,real}, DataFolderAndName:{b,real}";
     return RegisterOperation(kTemplate, kOperationVars_GolayCodes.numVars, kOperationVars_GolayCodes.strVars,
                              static_cast<int>(sizeof(Orvo_GolayCodesParams)),
                              orvo::executeEntry<Orvo_GolayCodesParams, ExecuteOrvo_GolayCodes>(), 0);

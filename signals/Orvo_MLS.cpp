@@ -32,9 +32,9 @@ int ExecuteOrvo_MLS(Orvo_MLSParams* p) {
 
 int RegisterOrvo_MLS() {
     static const char kTemplate[] =
-    "Orvo_MLS "
-    "/C[=number:Concatenate] "
-    "/FS[=number:samplingFreq] number:order, DataFolderAndName:{destSpec,real}";
+        "Orvo_MLS "
+        "/C[=number:Concatenate] "
+        "/FS[=number:samplingFreq] number:order, DataFolderAndName:{destSpec,real}";
     return RegisterOperation(kTemplate, kOperationVars_MLS.numVars, kOperationVars_MLS.strVars,
                              static_cast<int>(sizeof(Orvo_MLSParams)),
                              orvo::executeEntry<Orvo_MLSParams, ExecuteOrvo_MLS>(), 0);

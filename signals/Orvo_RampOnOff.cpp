@@ -31,8 +31,8 @@ int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
 
 int RegisterOrvo_RampOnOff() {
     static const char kTemplate[] =
-    "Orvo_RampOnOff "
-    "/DEST[=DataFolderAndName:{destSpec,real}] number:onRamp_ms, number:offRamp_ms, wave:Input";
+        "Orvo_RampOnOff "
+        "/DEST[=DataFolderAndName:{destSpec,real}] number:onRamp_ms, number:offRamp_ms, wave:Input";
     return RegisterOperation(kTemplate, kOperationVars_RampOnOff.numVars, kOperationVars_RampOnOff.strVars,
                              static_cast<int>(sizeof(Orvo_RampOnOffParams)),
                              orvo::executeEntry<Orvo_RampOnOffParams, ExecuteOrvo_RampOnOff>(), 0);

@@ -75,18 +75,18 @@ int ExecuteOrvo_SignalAM(Orvo_SignalAMParams* p) {
 
 int RegisterOrvo_SignalAM() {
     static const char kTemplate[] =
-    "Orvo_SignalAM "
-    "/TYPE={string:AMTypeStr [, number:TypeMod, number:TypeMod2]} "
-    "/Env[= DataFolderAndName:{EnvDest,real}] "
-    "/F= {number:AMFreq [, number:AMFreq2]} "
-    "/FWC[= number:wholeCycles] "
-    "/D= {number:AMDepth [, number:AMDepth2]} "
-    "/P= {number:phase [, number:phase2]} "
-    "/A={number:AMamp [, number:AMamp2]} "
-    "/BA={number:bufferAmp [, number:bufferAmp2]} "
-    "/BUFF={number:frontBuff_ms[,number:backBuff_ms]} "
-    "/RAMP={number:frontRamp_ms[,number:backRamp_ms]} "
-    "/ITD={number:ITDms [, number:ITDinsertPoints]} wave:waveform";
+        "Orvo_SignalAM "
+        "/TYPE={string:AMTypeStr [, number:TypeMod, number:TypeMod2]} "
+        "/Env[= DataFolderAndName:{EnvDest,real}] "
+        "/F= {number:AMFreq [, number:AMFreq2]} "
+        "/FWC[= number:wholeCycles] "
+        "/D= {number:AMDepth [, number:AMDepth2]} "
+        "/P= {number:phase [, number:phase2]} "
+        "/A={number:AMamp [, number:AMamp2]} "
+        "/BA={number:bufferAmp [, number:bufferAmp2]} "
+        "/BUFF={number:frontBuff_ms[,number:backBuff_ms]} "
+        "/RAMP={number:frontRamp_ms[,number:backRamp_ms]} "
+        "/ITD={number:ITDms [, number:ITDinsertPoints]} wave:waveform";
     return RegisterOperation(kTemplate, kOperationVars_SignalAM.numVars, kOperationVars_SignalAM.strVars,
                              static_cast<int>(sizeof(Orvo_SignalAMParams)),
                              orvo::executeEntry<Orvo_SignalAMParams, ExecuteOrvo_SignalAM>(), 0);

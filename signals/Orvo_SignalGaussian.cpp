@@ -88,21 +88,21 @@ int ExecuteOrvo_SignalGaussian(Orvo_SignalGaussianParams* p) {
 
 int RegisterOrvo_SignalGaussian() {
     static const char kTemplate[] =
-    "Orvo_SignalGaussian "
-    "/SUM[=number:SumSignals] "
-    "/DFT={number:useDFT[,DataFolderAndName:{DFTs,complex}]} "
-    "/ROWS=number:numRows "
-    "/PNTS=number:numPnts "
-    "/SEC=number:length_sec "
-    "/MS=number:length_ms "
-    "/NS=number:noiseSeed "
-    "/BUFF={number:frontBuff_ms[,number:backBuff_ms]} "
-    "/RAMP={number:on_ms[,number:off_ms]} "
-    "/DB=number:RMS_dB "
-    "/PA=number:RMS_Pa "
-    "/HP={number:highHz[,number:highOrder]} "
-    "/LP={number:lowHz[,number:lowOrder]} "
-    "/SP={number:Spectrum[,number:Spectrum_units, wave:SpectrumVals, wave:SpectrumFreqs]} number:sampleRate [, DataFolderAndName:{dest,real}]";
+        "Orvo_SignalGaussian "
+        "/SUM[=number:SumSignals] "
+        "/DFT={number:useDFT[,DataFolderAndName:{DFTs,complex}]} "
+        "/ROWS=number:numRows "
+        "/PNTS=number:numPnts "
+        "/SEC=number:length_sec "
+        "/MS=number:length_ms "
+        "/NS=number:noiseSeed "
+        "/BUFF={number:frontBuff_ms[,number:backBuff_ms]} "
+        "/RAMP={number:on_ms[,number:off_ms]} "
+        "/DB=number:RMS_dB "
+        "/PA=number:RMS_Pa "
+        "/HP={number:highHz[,number:highOrder]} "
+        "/LP={number:lowHz[,number:lowOrder]} "
+        "/SP={number:Spectrum[,number:Spectrum_units, wave:SpectrumVals, wave:SpectrumFreqs]} number:sampleRate [, DataFolderAndName:{dest,real}]";
     return RegisterOperation(kTemplate, kOperationVars_SignalGaussian.numVars, kOperationVars_SignalGaussian.strVars,
                              static_cast<int>(sizeof(Orvo_SignalGaussianParams)),
                              orvo::executeEntry<Orvo_SignalGaussianParams, ExecuteOrvo_SignalGaussian>(), 0);

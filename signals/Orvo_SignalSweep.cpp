@@ -81,19 +81,19 @@ int ExecuteOrvo_SignalSweep(Orvo_SignalSweepParams* p) {
 
 int RegisterOrvo_SignalSweep() {
     static const char kTemplate[] =
-    "Orvo_SignalSweep "
-    "/TYPE={string:sweepTypeStr [, number:lowHz]} "
-    "/SUM[=number:SumSignals] "
-    "/ROWS=number:numRows "
-    "/PNTS=number:numPnts "
-    "/SEC=number:length_sec "
-    "/MS=number:length_ms "
-    "/BUFF={number:frontBuff_ms[,number:backBuff_ms]} "
-    "/RAMP={number:on_ms[,number:off_ms]} "
-    "/DB=number:RMS_dB "
-    "/PA=number:RMS_Pa "
-    "/A=number:peak2peakAmplitude "
-    "/INV[={DataFolderAndName:{inverseDest,real}}] number:sampleRate,  number:f1,  number:f2 [, DataFolderAndName:{dest,real}]";
+        "Orvo_SignalSweep "
+        "/TYPE={string:sweepTypeStr [, number:lowHz]} "
+        "/SUM[=number:SumSignals] "
+        "/ROWS=number:numRows "
+        "/PNTS=number:numPnts "
+        "/SEC=number:length_sec "
+        "/MS=number:length_ms "
+        "/BUFF={number:frontBuff_ms[,number:backBuff_ms]} "
+        "/RAMP={number:on_ms[,number:off_ms]} "
+        "/DB=number:RMS_dB "
+        "/PA=number:RMS_Pa "
+        "/A=number:peak2peakAmplitude "
+        "/INV[={DataFolderAndName:{inverseDest,real}}] number:sampleRate,  number:f1,  number:f2 [, DataFolderAndName:{dest,real}]";
     return RegisterOperation(kTemplate, kOperationVars_SignalSweep.numVars, kOperationVars_SignalSweep.strVars,
                              static_cast<int>(sizeof(Orvo_SignalSweepParams)),
                              orvo::executeEntry<Orvo_SignalSweepParams, ExecuteOrvo_SignalSweep>(), 0);

@@ -36,10 +36,10 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
 
 int RegisterOrvo_Convolve() {
     static const char kTemplate[] =
-    "Orvo_Convolve "
-    "/DF=dataFolderRef "
-    "/CX[=number:centerRowScale] "
-    "/DEST[=DataFolderAndName:{destSpec,real}] wave:Input1,  wave:Input2";
+        "Orvo_Convolve "
+        "/DF=dataFolderRef "
+        "/CX[=number:centerRowScale] "
+        "/DEST[=DataFolderAndName:{destSpec,real}] wave:Input1,  wave:Input2";
     return RegisterOperation(kTemplate, kOperationVars_Convolve.numVars, kOperationVars_Convolve.strVars,
                              static_cast<int>(sizeof(Orvo_ConvolveParams)),
                              orvo::executeEntry<Orvo_ConvolveParams, ExecuteOrvo_Convolve>(), 0);

@@ -69,17 +69,17 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
 
 int RegisterOrvo_Correlate() {
     static const char kTemplate[] =
-    "Orvo_Correlate "
-    "/DF=dataFolderRef "
-    "/E={DataFolderAndName:{peaksSpec,real} [, number:EminX, number:EmaxX]} "
-    "/A[=DataFolderAndName:{avgSpec,real}] "
-    "/AE={DataFolderAndName:{avgPeaksSpec,real} [, number:AEminX, number:AEmaxX]} "
-    "/DEST[=DataFolderAndName:{destSpec,real}] "
-    "/ENV[=number:getEnvelopes] "
-    "/LIM={number:minX [, number:maxX]} "
-    "/NODC[=number:NODC] "
-    "/NORM[=number:NORM] "
-    "/D=wave:Delays waveRange:Input [, waveRange:Input2]";
+        "Orvo_Correlate "
+        "/DF=dataFolderRef "
+        "/E={DataFolderAndName:{peaksSpec,real} [, number:EminX, number:EmaxX]} "
+        "/A[=DataFolderAndName:{avgSpec,real}] "
+        "/AE={DataFolderAndName:{avgPeaksSpec,real} [, number:AEminX, number:AEmaxX]} "
+        "/DEST[=DataFolderAndName:{destSpec,real}] "
+        "/ENV[=number:getEnvelopes] "
+        "/LIM={number:minX [, number:maxX]} "
+        "/NODC[=number:NODC] "
+        "/NORM[=number:NORM] "
+        "/D=wave:Delays waveRange:Input [, waveRange:Input2]";
     return RegisterOperation(kTemplate, kOperationVars_Correlate.numVars, kOperationVars_Correlate.strVars,
                              static_cast<int>(sizeof(Orvo_CorrelateParams)),
                              orvo::executeEntry<Orvo_CorrelateParams, ExecuteOrvo_Correlate>(), 0);

@@ -47,12 +47,12 @@ int ExecuteOrvo_DFTScaleShift(Orvo_DFTScaleShiftParams* p) {
 
 int RegisterOrvo_DFTScaleShift() {
     static const char kTemplate[] =
-    "Orvo_DFTScaleShift "
-    "/CH[=number:channel] "
-    "/MAG={wave:MagScaleVals [, number:MagConversion, number:MagScaleInterpOption, wave:MagScaleFreqs]} "
-    "/MAGS=DataFolderAndName:{MagOptionalOutput,real} "
-    "/PHI={wave:PhiShiftVals [, number:PhiConversion, number:PhiShiftInterpOption, wave:PhiShiftFreqs]} "
-    "/PHIS=DataFolderAndName:{PhiOptionalOutput,real} wave:Input";
+        "Orvo_DFTScaleShift "
+        "/CH[=number:channel] "
+        "/MAG={wave:MagScaleVals [, number:MagConversion, number:MagScaleInterpOption, wave:MagScaleFreqs]} "
+        "/MAGS=DataFolderAndName:{MagOptionalOutput,real} "
+        "/PHI={wave:PhiShiftVals [, number:PhiConversion, number:PhiShiftInterpOption, wave:PhiShiftFreqs]} "
+        "/PHIS=DataFolderAndName:{PhiOptionalOutput,real} wave:Input";
     return RegisterOperation(kTemplate, kOperationVars_DFTScaleShift.numVars, kOperationVars_DFTScaleShift.strVars,
                              static_cast<int>(sizeof(Orvo_DFTScaleShiftParams)),
                              orvo::executeEntry<Orvo_DFTScaleShiftParams, ExecuteOrvo_DFTScaleShift>(), 0);

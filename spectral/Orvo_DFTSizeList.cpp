@@ -71,17 +71,17 @@ int ExecuteOrvo_DFTSizeList(Orvo_DFTSizeListParams* p) {
 
 int RegisterOrvo_DFTSizeList() {
     static const char kTemplate[] =
-    "Orvo_DFTSizeList "
-    "/W=DataFolderAndName:{pnt_destinationWave,real} "
-    "/WS={DataFolderAndName:{s_destinationWave,real}, number:sec_fs} "
-    "/WMS={DataFolderAndName:{ms_destinationWave,real}, number:ms_fs} "
-    "/T=DataFolderAndName:{pnt_txtDestinationWave,text} "
-    "/TS={DataFolderAndName:{sec_txtDestinationSecWave,text}, number:sec_txt_fs} "
-    "/TMS={DataFolderAndName:{ms_txtDestinationWave,text}, number:ms_txt_fs} "
-    "/S[=number:getString] "
-    "/SS={number:sec_str_fs [, number:getString_sec]} "
-    "/SMS={number:ms_str_fs [, number:getString_ms]} "
-    "/SMSP={number:mspnts_str_fs [, number:getString_mspnts]} [ number:minSize, number:maxSize ]";
+        "Orvo_DFTSizeList "
+        "/W=DataFolderAndName:{pnt_destinationWave,real} "
+        "/WS={DataFolderAndName:{s_destinationWave,real}, number:sec_fs} "
+        "/WMS={DataFolderAndName:{ms_destinationWave,real}, number:ms_fs} "
+        "/T=DataFolderAndName:{pnt_txtDestinationWave,text} "
+        "/TS={DataFolderAndName:{sec_txtDestinationSecWave,text}, number:sec_txt_fs} "
+        "/TMS={DataFolderAndName:{ms_txtDestinationWave,text}, number:ms_txt_fs} "
+        "/S[=number:getString] "
+        "/SS={number:sec_str_fs [, number:getString_sec]} "
+        "/SMS={number:ms_str_fs [, number:getString_ms]} "
+        "/SMSP={number:mspnts_str_fs [, number:getString_mspnts]} [ number:minSize, number:maxSize ]";
     return RegisterOperation(kTemplate, kOperationVars_DFTSizeList.numVars, kOperationVars_DFTSizeList.strVars,
                              static_cast<int>(sizeof(Orvo_DFTSizeListParams)),
                              orvo::executeEntry<Orvo_DFTSizeListParams, ExecuteOrvo_DFTSizeList>(), 0);

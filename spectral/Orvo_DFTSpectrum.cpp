@@ -61,16 +61,16 @@ int ExecuteOrvo_DFTSpectrum(Orvo_DFTSpectrumParams* p) {
 
 int RegisterOrvo_DFTSpectrum() {
     static const char kTemplate[] =
-    "Orvo_DFTSpectrum "
-    "/DF=dataFolderRef "
-    "/N[=number:SpectrumPnts] "
-    "/DB[=number:dBSpectrumRef] "
-    "/OCT[=number:OctSmoothDenominator] "
-    "/W[=number:onoffLength_ms] "
-    "/WI[=number:windowInput] "
-    "/F={number:Frames_Points [, number:Frames_Overlap]} "
-    "/PHI[=DataFolderAndName:{Phase,real}] "
-    "/MAG[=DataFolderAndName:{Magnitude,real}] wave:Input [, wave:Input2]";
+        "Orvo_DFTSpectrum "
+        "/DF=dataFolderRef "
+        "/N[=number:SpectrumPnts] "
+        "/DB[=number:dBSpectrumRef] "
+        "/OCT[=number:OctSmoothDenominator] "
+        "/W[=number:onoffLength_ms] "
+        "/WI[=number:windowInput] "
+        "/F={number:Frames_Points [, number:Frames_Overlap]} "
+        "/PHI[=DataFolderAndName:{Phase,real}] "
+        "/MAG[=DataFolderAndName:{Magnitude,real}] wave:Input [, wave:Input2]";
     return RegisterOperation(kTemplate, kOperationVars_DFTSpectrum.numVars, kOperationVars_DFTSpectrum.strVars,
                              static_cast<int>(sizeof(Orvo_DFTSpectrumParams)),
                              orvo::executeEntry<Orvo_DFTSpectrumParams, ExecuteOrvo_DFTSpectrum>(), 0);

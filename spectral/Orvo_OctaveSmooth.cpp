@@ -28,8 +28,8 @@ int ExecuteOrvo_OctaveSmooth(Orvo_OctaveSmoothParams* p) {
 
 int RegisterOrvo_OctaveSmooth() {
     static const char kTemplate[] =
-    "Orvo_OctaveSmooth "
-    "/DEST[=DataFolderAndName:{destSpec,real}] number:OctSmoothDenom, wave:Input";
+        "Orvo_OctaveSmooth "
+        "/DEST[=DataFolderAndName:{destSpec,real}] number:OctSmoothDenom, wave:Input";
     return RegisterOperation(kTemplate, kOperationVars_OctaveSmooth.numVars, kOperationVars_OctaveSmooth.strVars,
                              static_cast<int>(sizeof(Orvo_OctaveSmoothParams)),
                              orvo::executeEntry<Orvo_OctaveSmoothParams, ExecuteOrvo_OctaveSmooth>(), 0);
