@@ -1,7 +1,20 @@
-// Orvo_Interpolate: resampling by interpolation.
-// Not built yet: the record and registration are in place.
+// Orvo_Interpolate: resamples every lane (column of rows) of a 32-bit float
+// wave to a new number of points or point spacing, from its x scaling or
+// from a wave of x values of the same shape, by linear or quadratic
+// interpolation or a natural cubic spline.
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <new>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/interpolation.h"
+#include "numeric/parallel.h"
+#include "numeric/statistics.h"
+#include "stats/data_utils.h"
+
+using namespace orvo;
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -37,9 +50,205 @@ struct Orvo_InterpolateParams {
     int calledFromMacro;
 };
 
+namespace {
+
+constexpr int kLinear = 1, kSpline = 2, kQuadratic = 4;
+
+// The output grid: `points` samples spaced `delta` x units apart from `lo`.
+struct InterpGrid {
+    int64_t points = 0;
+    double delta = 0;
+    float lo = 0;
+};
+
+// One lane's work. Y: the lane's R values; X: its R ascending x values (null
+// in uniform mode, where the lane is sampled every dIn x units); out: the
+// grid's points. In x-values mode output k lies at X[0] + k*delta, in uniform
+// mode at input position k*delta/dIn. scratch: R floats for the log10 knots
+// of a spline on a log axis. Returns 0, or 1 when the spline's scratch is
+// missing.
+struct InterpLane {
+    int mode = kLinear;
+    bool logX = false;
+    int64_t rows = 0;
+    double dIn = 1;
+    InterpGrid grid;
+};
+
+int doInterpolateLane(const InterpLane& lane, const float* Y, const float* X, float* out, float* scratch) {
+    const int64_t R = lane.rows, N = lane.grid.points;
+    const double delta = lane.grid.delta;
+    if (!X) {
+        const float last = Y[R - 1];
+        for (int64_t k = 0; k < N; ++k)
+            out[k] = lane.mode == kLinear ? LinearInterpolation_XScaled(k, Y, R, last, lane.dIn, delta)
+                                          : QuadraticInterpolation_XScaled(k, Y, R, last, lane.dIn, delta);
+        return 0;
+    }
+    if (lane.mode != kSpline) {
+        for (int64_t k = 0; k < N; ++k)
+            out[k] = lane.mode == kLinear ? LinearInterpolation_MonotonicXVals(k, Y, X, R, delta, lane.logX)
+                                          : QuadraticInterpolation_MonotonicXVals(k, Y, X, R, delta, lane.logX);
+        return 0;
+    }
+    // One natural spline over the whole lane serves every output point; the
+    // queries are formed in single precision and, on a log axis, both knots
+    // and queries are log10 of the x values. Pairs that are not finite are
+    // left out of the fit.
+    const float* knots = X;
+    for (int64_t k = 0; k < N; ++k) out[k] = static_cast<float>(double(X[0]) + double(k) * delta);
+    if (lane.logX) {
+        for (int64_t i = 0; i < R; ++i) scratch[i] = std::log10(X[i]);
+        for (int64_t k = 0; k < N; ++k) out[k] = std::log10(out[k]);
+        knots = scratch;
+    }
+    return cubic_spline_aross_multipleXs(knots, Y, R, out, out, N, false) < 0 ? 1 : 0;
+}
+
+// A number the operation cannot use: a notice with the reason, then code 7.
+int refuse(const char* reason) {
+    notice("Orvo_Interpolate: %s\r", reason);
+    return NUMBER_OUT_OF_RANGE;
+}
+
+// The interpolation mode of /T; the mode must suit the input (the spline
+// needs x values).
+int getInterpMode(const Orvo_InterpolateParams* p, int* mode) {
+    if (!isGiven(p->TFlagEncountered, p->TFlagParamsSet[0])) {
+        notice("Orvo_Interpolate: give the interpolation mode with /T (1 linear, 2 cubic spline, 4 quadratic)\r");
+        return ORVO_MISSING_FLAG;
+    }
+    const double t = std::trunc(p->interpType);
+    if (t != kLinear && t != kSpline && t != kQuadratic)
+        return refuse("/T takes 1 (linear), 2 (cubic spline) or 4 (quadratic)");
+    *mode = static_cast<int>(t);
+    return 0;
+}
+
+// The grid from /N (precedence) or /D over the x range lo..hi.
+int getInterpGrid(const Orvo_InterpolateParams* p, float lo, float hi, InterpGrid* grid) {
+    grid->lo = lo;
+    const double span = double(hi) - double(lo);
+    double points;
+    if (isGiven(p->NFlagEncountered, p->NFlagParamsSet[0])) {
+        points = std::trunc(p->NumPnts);
+        if (!(points >= 2)) return refuse("/N needs at least 2 output points");
+        grid->delta = span / (points - 1);
+    } else if (isGiven(p->DFlagEncountered, p->DFlagParamsSet[0])) {
+        grid->delta = p->DeltaX;
+        if (!(grid->delta > 0) || !std::isfinite(grid->delta))
+            return refuse("/D needs a finite point spacing above 0");
+        points = std::trunc(span / grid->delta + 1);
+    } else {
+        return refuse("/N or /D needs a value");
+    }
+    if (!std::isfinite(span) || !std::isfinite(grid->delta))
+        return refuse("the input's x range is not finite");
+    // Beyond any wave the host can hold; the allocation would fail anyway.
+    if (!(points >= 1) || points > 1e15) return NOMEM;
+    grid->points = static_cast<int64_t>(points);
+    return 0;
+}
+
+}  // namespace
+
 int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_Interpolate");
+    // 1. Flags: without /N and /D there is nothing to do.
+    if (!p->NFlagEncountered && !p->DFlagEncountered) return 0;
+    int mode = 0;
+    if (int err = getInterpMode(p, &mode)) return err;
+    const bool logX = p->LOGFlagEncountered && (!p->LOGFlagParamsSet[0] || p->logInput > 0.5);
+
+    // 2. Input, and the x values of the same shape when given.
+    InputWave in;
+    if (int err = getInputWave(p->Input, NT_FP32, in)) return err;
+    const int64_t R = in.rows();
+    const int64_t K = in.columns() * in.layers() * in.chunks();
+    InputWave xs;
+    const bool xValues = p->InputXsEncountered != 0;
+    if (xValues) {
+        if (int err = getInputWave(p->InputXs, NT_FP32, xs)) return err;
+        if (xs.rows() != R || xs.columns() != in.columns() || xs.layers() != in.layers() ||
+            xs.chunks() != in.chunks())
+            return ORVO_XVALUES_LENGTH;
+    }
+    if (R <= 0) {
+        notice("Orvo_Interpolate: the input has no rows\r");
+        return WAVE_HAS_NO_POINTS;
+    }
+    if (mode == kSpline && !xValues) {
+        notice("Orvo_Interpolate: the cubic spline (/T=2) needs a wave of x values\r");
+        return ORVO_FREQUENCY_RANGE;
+    }
+    const float* Y = nullptr;
+    const float* X = nullptr;
+    if (int err = getWaveData(in.wave, &Y)) return err;
+    if (xValues) {
+        if (int err = getWaveData(xs.wave, &X)) return err;
+    }
+
+    // 3. The x range and the grid.
+    float lo, hi;
+    if (xValues) {
+        lo = min_f(X, R * K);
+        hi = max_f(X, R * K);
+        if (std::isnan(lo)) return refuse("the x values wave holds no finite value");
+        if (logX && !(lo > 0)) return refuse("/LOG needs x values above 0");
+    } else {
+        lo = static_cast<float>(in.offset);
+        hi = static_cast<float>(in.offset + double(R) * in.delta);
+    }
+    InterpGrid grid;
+    if (int err = getInterpGrid(p, lo, hi, &grid)) return err;
+    const int64_t N = grid.points;
+    if (double(N) * double(K) > 1e15) return NOMEM;
+    SavedUnits units;
+    if (int err = saveUnits(in.wave, units)) return err;
+
+    // 4. Every lane into a result buffer (the destination may be the input).
+    std::unique_ptr<float[]> result(new (std::nothrow) float[size_t(N * K)]());
+    if (!result) return NOMEM;
+    InterpLane lane;
+    lane.mode = mode;
+    lane.logX = xValues && logX;
+    lane.rows = R;
+    lane.dIn = in.delta;
+    lane.grid = grid;
+    std::atomic<int> missing{0};
+    parallelFor(K, [&](int64_t j) {
+        std::unique_ptr<float[]> scratch;
+        if (lane.logX && lane.mode == kSpline) {
+            scratch.reset(new (std::nothrow) float[size_t(R)]);
+            if (!scratch) {
+                missing = 1;
+                return;
+            }
+        }
+        if (doInterpolateLane(lane, Y + j * R, X ? X + j * R : nullptr, result.get() + j * N, scratch.get()))
+            missing = 1;
+    });
+    if (missing) return NOMEM;
+
+    // 5, 6. Into the input, redimensioned, or into the destination.
+    DestWave dest;
+    if (p->DESTFlagEncountered) {
+        DestContext dests;
+        char name[MAX_OBJ_NAME + 1];
+        char inputName[MAX_OBJ_NAME + 1];
+        WaveName(in.wave, inputName);
+        joinName(name, inputName, "_interp");
+        resolveDest(dests, p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0], name, dest);
+    }
+    waveHndl out = nullptr;
+    if (int err = putResampledRows(in, p->DESTFlagEncountered ? &dest : nullptr, N, result.get(), grid.delta,
+                                   grid.lo, &out))
+        return err;
+    if (!p->DESTFlagEncountered) {
+        WaveHandleModified(out);
+        return 0;
+    }
+    if (applyUnits(out, units, true)) return UNITS_ERR;
+    return finishDest(dest);
 }
 
 int RegisterOrvo_Interpolate() {

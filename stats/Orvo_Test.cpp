@@ -1,7 +1,16 @@
-// Orvo_Test: block-copy test operation.
-// Not built yet: the record and registration are in place.
+// Orvo_Test: a harness for the strided block copy. It checks up to three
+// source waves, makes one or two cleared destinations, and copies b runs of
+// a values from the source (run stride sa) into DES1 (run stride tc).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/vdsp.h"
+#include "stats/data_utils.h"
+
+using namespace orvo;
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -43,9 +52,108 @@ struct Orvo_TestParams {
     int calledFromMacro;
 };
 
+namespace {
+
+constexpr CountInt kDES1Rows = 10;
+constexpr CountInt kDES1Columns = 10;
+
+// A flag's number truncated to an integer, 0 when absent.
+double countOr0(int encountered, int paramSet, double v) {
+    return std::trunc(numberOr(encountered, paramSet, v, 0.0));
+}
+
+// True when runs r = 0..runs-1 of runLength flat indices starting at r*stride
+// all lie in 0..size-1 (no runs: nothing is touched). Worked in double, so
+// huge or infinite requests fail instead of overflowing.
+bool blockFits(double runLength, double runs, double stride, double size) {
+    if (runLength <= 0 || runs <= 0) return true;
+    const double lastStart = (runs - 1) * stride;
+    return std::min(0.0, lastStart) >= 0 && std::max(0.0, lastStart) + runLength <= size;
+}
+
+int refuseBlock(double a, double b, double stride, const char* verb, const char* wave, double size) {
+    notice("Orvo_Test: %g runs of %g values at stride %g %s past the end of %s (%g values)\r", b, a, stride, verb,
+           wave, size);
+    return NUMBER_OUT_OF_RANGE;
+}
+
+}  // namespace
+
 int ExecuteOrvo_Test(Orvo_TestParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_Test");
+    // 1. Block sizes and strides; the sources.
+    const double a = countOr0(p->N1FlagEncountered, p->N1FlagParamsSet[0], p->N1);
+    const double b = countOr0(p->N2FlagEncountered, p->N2FlagParamsSet[0], p->N2);
+    const double sa = countOr0(p->DES1FlagEncountered, p->DES1FlagParamsSet[1], p->destSpec1_N);
+    const double tc = countOr0(p->DES2FlagEncountered, p->DES2FlagParamsSet[1], p->destSpec2_N);
+    const double c = countOr0(p->DES2FlagEncountered, p->DES2FlagParamsSet[2], p->destSpec2_N2);
+
+    InputWave src;
+    if (p->SRCFlagEncountered) {
+        int err = getInputWave(p->Source, NT_FP32, src);
+        // A copy source of any other type is answered with 10003, the code
+        // scripts using this harness test for.
+        if (err == ORVO_NEED_FP32) err = ORVO_NEED_FP64;
+        if (err) return err;
+    }
+    InputWave checked;
+    if (p->SRC2FlagEncountered) {
+        if (int err = getInputWave(p->Source2, NT_FP32, checked)) return err;
+    }
+    if (p->SRC3FlagEncountered) {
+        if (int err = getInputWave(p->Source3, NT_FP32, checked)) return err;
+    }
+
+    // The copy must stay inside both waves; a request that does not is
+    // refused before anything is made.
+    const bool copy = p->SRCFlagEncountered && p->DES1FlagEncountered;
+    if (copy) {
+        if (std::isnan(a) || std::isnan(b) || std::isnan(sa) || std::isnan(tc)) {
+            notice("Orvo_Test: the block's sizes and strides must be numbers\r");
+            return NUMBER_OUT_OF_RANGE;
+        }
+        const double srcPoints = double(src.points());
+        if (!blockFits(a, b, sa, srcPoints))
+            return refuseBlock(a, b, sa, "read", "the source", srcPoints);
+        if (!blockFits(a, b, tc, double(kDES1Rows * kDES1Columns)))
+            return refuseBlock(a, b, tc, "write", "DES1", double(kDES1Rows * kDES1Columns));
+    }
+    if (p->DES2FlagEncountered && !(tc >= 0 && c >= 0)) {
+        notice("Orvo_Test: DES2 needs row and column counts of 0 or more\r");
+        return NUMBER_OUT_OF_RANGE;
+    }
+
+    // 2. The destinations, cleared.
+    DestContext dests;
+    DestWave des1, des2;
+    if (p->DES1FlagEncountered) {
+        resolveDest(dests, 1, p->destSpec1, p->DES1FlagParamsSet[0], "DES1", des1);
+        if (int err = makeDestWave(des1, kDestReplace, kDES1Rows, kDES1Columns, 0, 0, NT_FP32)) return err;
+        float* d = nullptr;
+        if (int err = getWaveData(des1.wave, &d)) return err;
+        vclr(d, kDES1Rows * kDES1Columns);
+    }
+    if (p->DES2FlagEncountered) {
+        resolveDest(dests, 1, p->destSpec2, p->DES2FlagParamsSet[0], "DES2", des2);
+        const CountInt rows = static_cast<CountInt>(tc), columns = static_cast<CountInt>(c);
+        if (int err = makeDestWave(des2, kDestReplace, rows, columns, 0, 0, NT_FP32)) return err;
+        float* d = nullptr;
+        if (int err = getWaveData(des2.wave, &d)) return err;
+        vclr(d, rows * std::max<CountInt>(columns, 1));
+    }
+
+    // 3. The block copy, flat sample indices (rows fastest).
+    if (copy && a > 0 && b > 0) {
+        const float* from = nullptr;
+        float* to = nullptr;
+        if (int err = getWaveData(src.wave, &from)) return err;
+        if (int err = getWaveData(des1.wave, &to)) return err;
+        mmov(from, to, static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(sa),
+             static_cast<int64_t>(tc));
+    }
+
+    // 4.
+    if (int err = finishDest(des1)) return err;
+    return finishDest(des2);
 }
 
 int RegisterOrvo_Test() {
