@@ -127,7 +127,7 @@ void splint(int64_t hint, const float* X, const float* Y, const float* y2, int64
 float cubic_spline_at_X(const float* X, const float* Y, int64_t n, float x, bool limit) {
     if (n < 2) return kNaN;
     Scratch<double> s;
-    double value;
+    double value = kNaN;
     if (!naturalSplineAt(X, Y, n, x, limit, s, value)) return kNaN;
     return static_cast<float>(value);
 }
@@ -140,7 +140,7 @@ float cubic_spline_at_X_log(const float* X, const float* Y, int64_t n, float x, 
     if (!lx) return kNaN;
     for (int64_t i = 0; i < n; ++i) lx[i] = std::log10(static_cast<double>(X[i]));
     Scratch<double> s;
-    double value;
+    double value = kNaN;
     if (!naturalSplineAt(lx, Y, n, std::log10(static_cast<double>(x)), limit, s, value)) return kNaN;
     return static_cast<float>(value);
 }
@@ -177,6 +177,8 @@ int cubic_spline_Segmented(float* X, const float* Y, int64_t n, const float* xq,
     const int64_t w = window < n ? window : n;
     if (w < 2) return -3;
     const int64_t half = w / 2;
+    Scratch<double> s;
+    if (!s.take(2 * w)) return -1;
 
     for (int64_t i = 0; i < n; ++i) {
         for (int64_t k = 1; k <= 5 && i + k < n; ++k) {
@@ -193,8 +195,6 @@ int cubic_spline_Segmented(float* X, const float* Y, int64_t n, const float* xq,
         }
     }
 
-    Scratch<double> s;
-    if (!s.take(2 * w)) return -1;
     int64_t centre = half;
     for (int64_t q = 0; q < m; ++q) {
         const float x = xq[q];
@@ -206,14 +206,14 @@ int cubic_spline_Segmented(float* X, const float* Y, int64_t n, const float* xq,
             centre = n - half - 1;
             start = n - w;
         } else {
-            if (x > X[centre]) ++centre;
+            if (x > X[centre] && centre < n - 1) ++centre;
             start = centre - half;
         }
         // Queries out of the expected order must not move the window off the data.
         if (start < 0) start = 0;
         if (start > n - w) start = n - w;
-        double value;
-        naturalSplineAt(X + start, Y + start, w, x, limit, s, value);
+        double value = kNaN;
+        if (!naturalSplineAt(X + start, Y + start, w, x, limit, s, value)) return -1;
         out[q] = static_cast<float>(value);
     }
     return 0;
