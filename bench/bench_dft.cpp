@@ -5,6 +5,7 @@
 //   Setup+exec:  BM_LayerRealForward      vs BM_FFTWRealForward (out of place)
 //                                            and BM_FFTWRealForwardInPlace
 //   exec only:   BM_LayerRealForwardExec  vs BM_FFTWRealForwardExec
+//   setup alone: BM_LayerSetupRepeated    vs BM_LayerSetupWhileAlive
 //   kernels:     BM_ConvolveDFT           vs BM_FFTWConvolve (two r2c, one c2r)
 //                BM_getInverseDFT         vs BM_FFTWRealInverse
 #include <benchmark/benchmark.h>
@@ -123,6 +124,30 @@ void BM_FFTWRealForwardExec(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
+// Setup cost alone: made and destroyed again and again (FFTW's wisdom makes
+// the planner's search cheap, the twiddle factors are recomputed each time),
+// and made while another setup of the same length is alive (shared plan).
+
+void BM_LayerSetupRepeated(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        DFTSetup* s = dftSetupCreateReal(n, kDFTForward);
+        benchmark::DoNotOptimize(s);
+        dftSetupDestroy(s);
+    }
+}
+
+void BM_LayerSetupWhileAlive(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    DFTSetupPtr held(dftSetupCreateReal(n, kDFTForward));
+    for (auto _ : state) {
+        DFTSetup* s = dftSetupCreateReal(n, kDFTForward);
+        benchmark::DoNotOptimize(s);
+        dftSetupDestroy(s);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Inverse from a polar half-spectrum, and its raw peer (plan + c2r).
 
 void BM_getInverseDFT(benchmark::State& state) {
@@ -232,6 +257,8 @@ BENCHMARK(BM_FFTWRealForward)->Apply(sizes);
 BENCHMARK(BM_FFTWRealForwardInPlace)->Apply(sizes);
 BENCHMARK(BM_LayerRealForwardExec)->Apply(sizes);
 BENCHMARK(BM_FFTWRealForwardExec)->Apply(sizes);
+BENCHMARK(BM_LayerSetupRepeated)->Apply(sizes);
+BENCHMARK(BM_LayerSetupWhileAlive)->Apply(sizes);
 BENCHMARK(BM_getInverseDFT)->Apply(sizes);
 BENCHMARK(BM_FFTWRealInverse)->Apply(sizes);
 BENCHMARK(BM_ConvolveDFT)->Apply(sizes);
