@@ -94,6 +94,8 @@ enum {
     HOST_BAD_ARGUMENT = 3015,
     HOST_DUPLICATE_OPERATION = 3016,
     HOST_NOT_IMPLEMENTED_FORMAT = 3017,
+    HOST_WAVE_IN_USE = 3018,            // a held wave (or a folder holding one) cannot be killed
+    HOST_ALERT_RAISED = 3019,           // strict alerts: an alert fails the command that raised it
 };
 
 // ---- parameter-record value kinds -----------------------------------------

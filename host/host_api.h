@@ -22,6 +22,7 @@ struct HostOptions {
     bool strictAlerts = false;    // an alert fails the command that raised it
     bool echoHistory = false;     // also write history text to stdout as it comes
     bool echoAlerts = false;      // also write "alert: title: message" lines to stderr
+    bool echoErrors = false;      // also write each error line to stderr as it comes
 };
 
 struct HostState;                 // the host's internals
