@@ -107,8 +107,8 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
     // refused before anything is made.
     const bool copy = p->SRCFlagEncountered && p->DES1FlagEncountered;
     if (copy) {
-        if (std::isnan(a) || std::isnan(b) || std::isnan(sa) || std::isnan(tc)) {
-            notice("Orvo_Test: the block's sizes and strides must be numbers\r");
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(sa) || !std::isfinite(tc)) {
+            notice("Orvo_Test: the block's sizes and strides must be finite numbers\r");
             return NUMBER_OUT_OF_RANGE;
         }
         const double srcPoints = double(src.points());
