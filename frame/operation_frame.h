@@ -72,7 +72,7 @@ inline CountInt loopCount(CountInt size) { return size > 0 ? size : 1; }
 
 // ---- input waves -------------------------------------------------------------
 
-enum { kAnyWaveType = -1 };
+inline constexpr int kAnyWaveType = -1;
 
 // An input wave with its dimensions and row (x) scaling. dims has unused
 // entries 0; columns(), layers(), chunks() count them as 1.
@@ -144,12 +144,11 @@ int getBaseName(int nEncountered, int nParamSet, Handle baseNameStr, const char*
 
 // ---- destinations ------------------------------------------------------------
 
-// GetOperationDestWave options.
-enum {
-    kDestMakeNew = 0,   // made only if absent; an existing wave gives NAME_IN_USE (27)
-    kDestReplace = kOpDestWaveOverwriteOK | kOpDestWaveOverwriteExistingWave,   // 5
-    kDestFree = kOpDestWaveMakeFreeWave,                                        // 8
-};
+// GetOperationDestWave options (plain ints, so they mix with the host's own
+// option bits).
+inline constexpr int kDestMakeNew = 0;   // made only if absent; an existing wave gives NAME_IN_USE (27)
+inline constexpr int kDestReplace = kOpDestWaveOverwriteOK | kOpDestWaveOverwriteExistingWave;   // 5
+inline constexpr int kDestFree = kOpDestWaveMakeFreeWave;                                        // 8
 
 // The folder rules of one call. With /DF every destination goes to that
 // folder. Without it a caller-named destination goes where the caller put it,

@@ -16,7 +16,7 @@ namespace {
 const char kProbeTemplate[] =
     "Orvo_FrameProbe /DF=dataFolderRef /S[=number:sw] /N[=string:baseNameStr] "
     "/A[=DataFolderAndName:{aDest,real}] /B[=DataFolderAndName:{bDest,real}] /T=number:requiredType "
-    "/HOLD /NB /AL /FAIL wave:Input [, DataFolderAndName:{named,real}]";
+    "/HOLD /NB /AL /FAIL /MN /RNG=waveRange:range wave:Input [, DataFolderAndName:{named,real}]";
 
 struct ProbeParams {
     int DFFlagEncountered;
@@ -41,6 +41,10 @@ struct ProbeParams {
     int NBFlagEncountered;
     int ALFlagEncountered;
     int FAILFlagEncountered;
+    int MNFlagEncountered;
+    int RNGFlagEncountered;
+    WaveRange range;
+    int RNGFlagParamsSet[1];
     int InputEncountered;
     waveHndl Input;
     int InputParamsSet[1];
@@ -96,11 +100,22 @@ int ExecuteProbe(ProbeParams* p) {
         return err;
     notice("Orvo_FrameProbe base %s", base);
 
+    if (p->RNGFlagEncountered) {
+        RowRange r;
+        if (int err = getRowRange(p->range, r)) return err;
+        setNumVars({{"V_p1", static_cast<double>(r.first)}, {"V_p2", static_cast<double>(r.last)},
+                    {"V_ranged", r.specified ? 1.0 : 0.0}});
+    }
+
     HeldWaves held;
     std::string made;
     double order = 0;
     auto make = [&](DestWave& d) -> int {
-        if (int err = makeDestWave(d, kDestReplace, 1, 0, 0, 0, NT_FP64)) return err;
+        // /MN: make only if absent; an existing wave is written into as it is.
+        const int options = p->MNFlagEncountered ? kDestMakeNew : kDestReplace;
+        int err = makeDestWave(d, options, 1, 0, 0, 0, NT_FP64);
+        SetOperationNumVar("V_inUse", err == NAME_IN_USE);
+        if (err && !(err == NAME_IN_USE && p->MNFlagEncountered && d.wave)) return err;
         if (p->HOLDFlagEncountered)
             if (int err = held.hold(d.wave)) return err;
         double* v = nullptr;
@@ -134,7 +149,7 @@ int ExecuteProbe(ProbeParams* p) {
 
 int probeMain(IORecHandle ioRecHandle) {
     if (int rc = OrvoModule().main(ioRecHandle)) return rc;
-    int err = RegisterOperation(kProbeTemplate, "V_switch;V_switchU;V_rows;V_cols;V_layers;V_chunks;V_dims;V_rate;",
+    int err = RegisterOperation(kProbeTemplate, "V_switch;V_switchU;V_rows;V_cols;V_layers;V_chunks;V_dims;V_rate;V_p1;V_p2;V_ranged;V_inUse;",
                                 "S_base;S_made;", static_cast<int>(sizeof(ProbeParams)),
                                 executeEntry<ProbeParams, ExecuteProbe>(), 0);
     SetXOPResult(err);
@@ -299,6 +314,34 @@ TEST_F(FrameRules, ExistingDestinationsAreReplaced) {
     ok("Orvo_FrameProbe sig");
     EXPECT_EQ(values("sig_first"), std::vector<double>{1});
     EXPECT_EQ(WaveType(host->wave("sig_first")), NT_FP64);
+}
+
+TEST_F(FrameRules, MakeOnlyIfAbsentHandsBackTheExistingWave) {
+    ok("Make/O/D/N=3 sig_first = 7");
+    ok("Orvo_FrameProbe/MN sig");
+    EXPECT_EQ(var("V_inUse"), 1);
+    EXPECT_EQ(values("sig_first"), (std::vector<double>{1, 7, 7}));   // kept its size, written into
+    ok("KillWaves sig_first; Orvo_FrameProbe/MN sig");
+    EXPECT_EQ(var("V_inUse"), 0);
+    EXPECT_EQ(values("sig_first"), std::vector<double>{1});
+}
+
+TEST_F(FrameRules, WaveRangesResolveToPoints) {
+    struct Case {
+        const char* range;
+        double p1, p2, specified;
+    } cases[] = {
+        {"sig", 0, 15, 0},
+        {"sig[3, 9]", 3, 9, 1},
+        {"sig[9, 3]", 3, 9, 1},
+        {"sig(0.0005, 0.001)", 4, 8, 1},   // x values at 8 kHz
+    };
+    for (const Case& c : cases) {
+        ok(std::string("Orvo_FrameProbe/RNG=") + c.range + " sig");
+        EXPECT_EQ(var("V_p1"), c.p1) << c.range;
+        EXPECT_EQ(var("V_p2"), c.p2) << c.range;
+        EXPECT_EQ(var("V_ranged"), c.specified) << c.range;
+    }
 }
 
 TEST_F(FrameRules, OnlyCallerNamedDestinationsAreBound) {
