@@ -145,6 +145,46 @@ TEST_F(StatsOps, WeightsOfTheSameShapeAndTwoLayerWeightsAveraged) {
     }
 }
 
+TEST_F(StatsOps, WeightedSingleColumnReportsTheWeightSum) {
+    makeWave("src", {1, 2, 3, 10});
+    makeWave("w", {1, 1, 2, 0});  // the zero weight drops 10
+    ok("Orvo_Stats/WTS=w src");
+    EXPECT_FLOAT_EQ(var("V_avg"), 2.25f);   // (1 + 2 + 6) / 4
+    EXPECT_EQ(var("V_npnts"), 3);
+    EXPECT_EQ(var("V_wtsum"), 4);
+    EXPECT_FLOAT_EQ(var("V_sdev"), std::sqrt(0.6875f));  // (1.5625 + 0.0625 + 2 * 0.5625) / 4
+    EXPECT_NE(history().find(", V_npnts= 3, V_wtsum= 4\n"), std::string::npos) << history();
+}
+
+TEST_F(StatsOps, LimitsAreRoundedToSinglePrecision) {
+    // As floats 0.1 lies above 0.1 and 0.7 below 0.7 as doubles: only the
+    // rounded limits exclude them.
+    makeWave("src", {0.1f, 0.2f, 0.7f});
+    ok("Orvo_Stats/Q/MIN=0.1 src");
+    EXPECT_EQ(var("V_npnts"), 2);
+    ok("Orvo_Stats/Q/MAX=0.7 src");
+    EXPECT_EQ(var("V_npnts"), 2);
+}
+
+TEST_F(StatsOps, RowModeTakesEachLayerSeparately) {
+    // 2 rows x 3 columns x 2 layers: row r of layer l holds l*100 + r*10 + column.
+    std::vector<float> v;
+    for (int l = 0; l < 2; ++l)
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 2; ++r) v.push_back(float(l * 100 + r * 10 + c));
+    makeWave("src", {2, 3, 2}, v);
+    ok("Orvo_Stats/COLS src");
+    EXPECT_EQ(dims("W_Stats"), (std::vector<double>{2, 7, 2, 0}));
+    auto out = values("W_Stats");
+    // Means (column 0) of rows 0, 1 in layer 0, then in layer 1; counts in column 2.
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 11);
+    EXPECT_EQ(out[14], 101);
+    EXPECT_EQ(out[15], 111);
+    EXPECT_EQ(out[4], 3);
+    EXPECT_EQ(out[14 + 4], 3);
+}
+
 TEST_F(StatsOps, RefusedInputs) {
     makeWave("two", {2, 3}, std::vector<float>(6, 1));
     makeWave("src", {5, 2}, std::vector<float>(10, 1));
