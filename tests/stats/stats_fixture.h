@@ -27,7 +27,10 @@ protected:
     // values in storage order (rows fastest).
     void makeWave(const std::string& name, std::vector<int> dims, const std::vector<float>& v) {
         std::string sizes;
-        for (size_t i = 0; i < dims.size(); ++i) sizes += (i ? "," : "") + std::to_string(dims[i]);
+        for (size_t i = 0; i < dims.size(); ++i) {
+            if (i) sizes += ',';
+            sizes += std::to_string(dims[i]);
+        }
         ok("Make/O/N=(" + sizes + ") " + name);
         waveHndl w = host->wave(name);
         ASSERT_NE(w, nullptr);
