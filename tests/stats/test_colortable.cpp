@@ -421,6 +421,10 @@ TEST_F(ColorTableTest, FreeTablesStayOutOfTheFolder) {
     EXPECT_EQ(host->wave("M_colors"), nullptr);
     ok("Orvo_ColorTable/FREE=0/DEST \"WhiteRed\"");
     EXPECT_NE(host->wave("M_colors"), nullptr);
+    EXPECT_TRUE(host->lastWaveRefs().empty());
+    ok("Orvo_ColorTable/DEST=named \"WhiteRed\"");
+    ASSERT_EQ(host->lastWaveRefs().size(), 1u);
+    EXPECT_EQ(host->lastWaveRefs()[0].second, "named");
 }
 
 // Grays, as the host builds it: colour k of 256 is 257*k in every channel.

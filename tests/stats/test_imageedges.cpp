@@ -98,11 +98,14 @@ TEST_F(ImageEdgesTest, OneLaneWithCol) {
 TEST_F(ImageEdgesTest, FoldersFollowDF) {
     ok("NewDataFolder root:out; NewDataFolder root:other; Make/O c = {1, 2, 3}");
     ok("Orvo_ImageEdges/DF=root:out c");
+    EXPECT_TRUE(host->lastWaveRefs().empty());   // default-named: no wave reference
     EXPECT_NE(host->wave("root:out:W_ImageEdges"), nullptr);
     ok("Orvo_ImageEdges/DF=root:out c, root:other:named");
     EXPECT_NE(host->wave("root:out:named"), nullptr);
     EXPECT_EQ(host->wave("root:other:named"), nullptr);
     ok("Orvo_ImageEdges c, root:other:named");
+    ASSERT_EQ(host->lastWaveRefs().size(), 1u);
+    EXPECT_EQ(host->lastWaveRefs()[0].second, "named");
     EXPECT_NE(host->wave("root:other:named"), nullptr);
 }
 

@@ -156,6 +156,7 @@ TEST_F(InterpolateTest, DestinationCopiesUnitsAndInPlaceKeepsThem) {
     ok("Make/O/N=(10, 2) sig = p + q; SetScale/P x 0, 0.1, \"s\", sig; SetScale/P y 0, 1, \"ch\", sig");
     ok("SetScale d 0, 0, \"Pa\", sig");
     ok("Orvo_Interpolate/N=21/T=1/DEST sig");
+    EXPECT_TRUE(host->lastWaveRefs().empty());
     ASSERT_NE(host->wave("sig_interp"), nullptr);
     ok("String xu = WaveUnits(sig_interp, 0), cu = WaveUnits(sig_interp, 1), du = WaveUnits(sig_interp, -1)");
     EXPECT_EQ(str("xu"), "s");
@@ -172,6 +173,7 @@ TEST_F(InterpolateTest, DestinationCopiesUnitsAndInPlaceKeepsThem) {
     // The destination may be the input itself.
     ok("Make/O y = {0, 2, 4}; SetScale/P x 0, 1, y; Orvo_Interpolate/N=7/T=1/DEST=y y");
     EXPECT_EQ(values("y"), (std::vector<double>{0, 1, 2, 3, 4, 4, 4}));
+    ASSERT_EQ(host->lastWaveRefs().size(), 1u);
 }
 
 TEST_F(InterpolateTest, WithoutNOrDNothingHappens) {

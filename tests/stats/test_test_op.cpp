@@ -59,6 +59,7 @@ TEST_F(TestOperationTest, RunsGoFromSourceStrideToTargetStride) {
 
 TEST_F(TestOperationTest, SecondDestinationHasTheRequestedShape) {
     ok("Orvo_Test/DES1=DES1/DES2={DES2, 6, 3}");
+    EXPECT_EQ(host->lastWaveRefs().size(), 2u);
     EXPECT_EQ(values("DES1"), std::vector<double>(100, 0.0));
     ok("Variable nr = DimSize(DES2, 0), nc = DimSize(DES2, 1)");
     EXPECT_EQ(var("nr"), 6);

@@ -128,6 +128,7 @@ TEST_F(WavePeaksTest, DestinationsAndTheInPlaceResult) {
     ok("Make/O/N=(100, 2) sig = (q + 1) * p; SetScale/P x 1, 0.01, \"s\", sig; SetScale/P y 0, 1, \"ear\", sig");
     ok("Orvo_WavePeaks/N=10/DEST sig");
     ok("Orvo_WavePeaks/N=10/RMS/DEST sig");
+    EXPECT_TRUE(host->lastWaveRefs().empty());
     ASSERT_NE(host->wave("sig_peaks"), nullptr);
     ASSERT_NE(host->wave("sig_rms"), nullptr);
     ok("String xu = WaveUnits(sig_peaks, 0), cu = WaveUnits(sig_peaks, 1), du = WaveUnits(sig_peaks, -1)");
@@ -154,6 +155,8 @@ TEST_F(WavePeaksTest, DestinationsAndTheInPlaceResult) {
     // The destination may be the input itself.
     ok("Make/O/N=100 w = p; SetScale/P x 0, 0.01, w; Orvo_WavePeaks/N=4/DEST=w w");
     EXPECT_EQ(values("w"), (std::vector<double>{24, 49, 74, 99}));
+    ASSERT_EQ(host->lastWaveRefs().size(), 1u);
+    EXPECT_EQ(host->lastWaveRefs()[0].second, "w");
 }
 
 TEST_F(WavePeaksTest, MissingValuesGiveTheKernelsStatistics) {
