@@ -1,7 +1,15 @@
-// Orvo_FilterBankBiquad: a binaural signal through a bank of biquad auditory filters.
-// Not built yet: the record and registration are in place.
+// Orvo_FilterBankBiquad: a mono or two-ear signal through a bank of biquad
+// auditory filters, one output column per centre frequency and one layer
+// per ear.
+#include <cmath>
+#include <vector>
+
+#include "filterbank/biquad_bank.h"
+#include "filterbank/filter_waves.h"
+#include "filterbank/gammatone_design.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/statistics.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -55,9 +63,169 @@ struct Orvo_FilterBankBiquadParams {
     int calledFromMacro;
 };
 
+namespace {
+
+// A two-ear (or mono) signal checked and copied aside, so that no
+// destination made later can replace the samples before they are filtered.
+struct BankInput {
+    orvo::InputWave info;
+    bool twoEar = false;
+    std::vector<float> left, right;   // rows samples each; right empty for mono
+};
+
+int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
+    using namespace orvo;
+    if (int err = getInputWave(p->Input, kAnyWaveType, in.info)) return err;
+    if (in.info.columns() > 2) return ORVO_TOO_MANY_EAR_COLUMNS;
+    if (in.info.dims[2] > 0 || in.info.dims[3] > 0) return ORVO_DIMENSION_MISMATCH;
+    if (int err = requireTimeDomain(in.info)) return err;
+    if (in.info.type != NT_FP32) return ORVO_NEED_FP32;
+    const CountInt rows = in.info.rows();
+    std::vector<float> all;
+    if (int err = copyWaveFloats(p->Input, all)) return err;
+    in.left.assign(all.begin(), all.begin() + rows);
+
+    const bool haveInput2 = p->Input2Encountered != 0 && p->Input2ParamsSet[0] != 0;
+    if (haveInput2) {
+        InputWave in2;
+        if (int err = getInputWave(p->Input2, kAnyWaveType, in2)) return err;
+        if (in2.rows() != rows) return ORVO_ROWS_MISMATCH;
+        if (in2.numDims != in.info.numDims || in2.columns() > 1 || in.info.columns() > 1)
+            return ORVO_DIMENSION_MISMATCH;
+        if (int err = requireTimeDomain(in2)) return err;
+        if (in2.delta != in.info.delta || in2.offset != in.info.offset) return ORVO_ROW_SCALING_MISMATCH;
+        if (in2.type != NT_FP32) return ORVO_NEED_FP32;
+        // The right ear joins the left as its second column.
+        if (int err = copyWaveFloats(p->Input2, in.right)) return err;
+        in.twoEar = true;
+    } else if (in.info.columns() == 2) {
+        in.right.assign(all.begin() + rows, all.begin() + 2 * rows);
+        in.twoEar = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_FilterBankBiquad");
+    using namespace orvo;
+
+    // 1. Flags, the notice, centre frequencies, coefficients and RMS scales.
+    const double earQ = numberOr(p->QFlagEncountered, p->QFlagParamsSet[0], p->earQ, kDefaultEarQ);
+    const double minBW = numberOr(p->BFlagEncountered, p->BFlagParamsSet[0], p->minBW, kDefaultMinBW);
+    const bool clear = switchOn(p->CFlagEncountered, p->CFlagParamsSet[0], p->clearDelays);
+    const bool rmsFormula = switchOnUntruncated(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->useRMSscales);
+    const bool rmsWave = p->RMSWFlagEncountered != 0 && p->RMSWFlagParamsSet[0] != 0;
+    if (rmsFormula && (earQ != kDefaultEarQ || minBW != kDefaultMinBW)) {
+        notice("Orvo_FilterBiquad: Using the/RMS flag while also passing non-default Q or minBW values "
+               "(/Q= %.2f or /B= %.2f) may introduce small errors.\r", earQ, minBW);
+        notice("Can alternatively call Orvo_FilterBankBiquadCoefs with the /RMS[=coefsRMSscale] flag\r");
+        notice("before calling Orvo_FilterBiquad with the same /RMS[=coefsRMSscale] flag.\r");
+    }
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+
+    std::vector<double> cfs, bank;
+    InputWave cfInfo, bankInfo;
+    if (int err = getInputWave(p->CFs, NT_FP64, cfInfo)) return err;
+    const CountInt channels = cfInfo.rows();
+    // A bank needs at least one channel to make its output.
+    if (channels < 1) return WAVE_HAS_NO_POINTS;
+    if (int err = copyWaveDoubles(p->CFs, cfs)) return err;
+    if (int err = getInputWave(p->BiquadCoefsBank, NT_FP64, bankInfo)) return err;
+    if (bankInfo.columns() != channels) return ORVO_LENGTH_MISMATCH;
+    // Each column is read as four sections of five values.
+    const CountInt stride = bankInfo.rows();
+    if (stride < kCoefsPerFilter) return ORVO_COEFS_ROWS;
+    if (int err = copyWaveDoubles(p->BiquadCoefsBank, bank)) return err;
+
+    std::vector<float> scales;
+    if (rmsWave) {
+        InputWave scaleInfo;
+        if (int err = getInputWave(p->RMSscales, NT_FP32, scaleInfo)) return err;
+        if (scaleInfo.rows() != channels) return ORVO_RMS_SCALES_ROWS;
+        if (int err = copyWaveFloats(p->RMSscales, scales)) return err;
+    } else if (rmsFormula) {
+        scales.resize(static_cast<size_t>(channels));
+        for (CountInt k = 0; k < channels; ++k)
+            scales[k] = static_cast<float>(getFormulaRMSScale(cfs[k]));
+    }
+
+    // 2. The signal: one column (mono), two, or Input joined by Input2.
+    BankInput in;
+    if (int err = getBankInput(p, in)) return err;
+    const CountInt rows = in.info.rows();
+    const CountInt ears = in.twoEar ? 2 : 1;
+    char inputName[MAX_OBJ_NAME + 1] = {};
+    WaveName(p->Input, inputName);
+
+    // 3. Delays: 10 state values per channel, left ear first.
+    const bool keepDelays = p->DFlagEncountered != 0;
+    DestWave delays;
+    std::vector<float> scratchState;
+    float* state = nullptr;
+    if (keepDelays) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, inputName, "_delays");
+        resolveDest(dests, p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0], name, delays);
+        if (int err = makeDelaysWave(delays, kBiquadStateFloats, channels, in.twoEar ? 2 : 0, 0, clear))
+            return err;
+    } else {
+        scratchState.assign(static_cast<size_t>(kBiquadStateFloats * channels * ears), 0.0f);
+        state = scratchState.data();
+    }
+
+    // 4. The output: rows x channels (x 2 ears). Without /DEST it takes the
+    // input's name in the /DF folder or the current one, replacing the input
+    // when it lives there.
+    DestWave out;
+    if (p->DESTFlagEncountered) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, inputName, "_filtered");
+        resolveDest(dests, p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0], name, out);
+    } else {
+        copyName(out.name, inputName);
+        out.folder = dests.useDF ? dests.df : nullptr;
+    }
+    if (int err = makeDestWave(out, kDestReplace, rows, channels, in.twoEar ? 2 : 0, 0, NT_FP32)) return err;
+    if (int err = setRowScaling(out.wave, in.info.delta, in.info.offset, "s")) return err;
+    if (int err = setUnits(out.wave, 1, "Hz")) return err;
+    if (int err = setUnits(out.wave, -1, "Pa")) return err;
+
+    // Two destinations given one name would leave one of them resized.
+    if (keepDelays) {
+        if (int err = checkStillSized(delays.wave, NT_FP32, kBiquadStateFloats * channels * ears)) return err;
+        if (int err = getWaveData(delays.wave, &state)) return err;
+    }
+    if (int err = checkStillSized(out.wave, NT_FP32, rows * channels * ears)) return err;
+    float* output = nullptr;
+    if (int err = getWaveData(out.wave, &output)) return err;
+
+    // 5. Every channel whose centre frequency is finite and whose column has
+    // more than half of its values finite; the others stay zero.
+    std::vector<BiquadChannel> work;
+    work.reserve(static_cast<size_t>(channels * ears));
+    for (CountInt e = 0; e < ears; ++e) {
+        const float* signal = e == 0 ? in.left.data() : in.right.data();
+        for (CountInt k = 0; k < channels; ++k) {
+            const double* c = bank.data() + k * stride;
+            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) continue;
+            BiquadChannel ch;
+            ch.coefs = c;
+            ch.input = signal;
+            ch.output = output + (e * channels + k) * rows;
+            ch.state = state + kBiquadStateFloats * (e * channels + k);
+            ch.scale = scales.empty() ? 1.0f : scales[k];
+            work.push_back(ch);
+        }
+    }
+    filterBiquadChannels(work.data(), static_cast<int64_t>(work.size()), rows);
+
+    // 6. Mark and bind.
+    if (keepDelays) {
+        if (int err = finishDest(delays)) return err;
+    }
+    return finishDest(out);
 }
 
 int RegisterOrvo_FilterBankBiquad() {

@@ -1,7 +1,18 @@
-// Orvo_FilterBankBiquadCoefs: biquad coefficients of a bank of auditory filters.
-// Not built yet: the record and registration are in place.
+// Orvo_FilterBankBiquadCoefs: biquad coefficients of a bank of gammatone
+// auditory filters, and optionally their impulse responses, envelopes,
+// spectra, widths, delays and RMS scales.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "filterbank/filter_descriptions.h"
+#include "filterbank/filter_waves.h"
+#include "filterbank/gammatone_design.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -78,9 +89,280 @@ struct Orvo_FilterBankBiquadCoefsParams {
     int calledFromMacro;
 };
 
+namespace {
+
+constexpr const char* kName = "Orvo_FilterBankBiquadCoefs";
+
+// One float output of channels columns: made in the order of the steps,
+// filled at the end.
+struct ColumnsDest {
+    bool wanted = false;
+    orvo::DestWave dest;
+    int64_t rows = 0;
+    float* data = nullptr;
+};
+
+int makeColumns(orvo::DestContext& dests, int encountered, const DataFolderAndName& spec, int paramSet,
+                const char* base, const char* suffix, int64_t rows, int64_t channels, ColumnsDest& out) {
+    using namespace orvo;
+    char name[MAX_OBJ_NAME + 1];
+    joinName(name, base, suffix);
+    resolveDest(dests, encountered, spec, paramSet, name, out.dest);
+    out.rows = rows;
+    return makeDestWave(out.dest, kDestReplace, rows, channels, 0, 0, NT_FP32);
+}
+
+}  // namespace
+
 int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_FilterBankBiquadCoefs");
+    using namespace orvo;
+
+    // Flags and parameters.
+    const bool makeFree = p->FREEFlagEncountered != 0 && (p->FREEFlagParamsSet[0] == 0 || p->makeFREE != 0);
+    const double earQ = numberOr(p->QFlagEncountered, p->QFlagParamsSet[0], p->earQ, kDefaultEarQ);
+    const double minBW = numberOr(p->BFlagEncountered, p->BFlagParamsSet[0], p->minBW, kDefaultMinBW);
+    const bool normalize = switchOn(p->NFlagEncountered, p->NFlagParamsSet[0], p->normalize);
+    const bool wantI = p->IFlagEncountered != 0, wantIE = p->IEFlagEncountered != 0;
+    const bool wantS = p->SFlagEncountered != 0, wantSE = p->SEFlagEncountered != 0;
+    const bool wantW = p->WFlagEncountered != 0, wantD = p->DFlagEncountered != 0;
+    const double refHz = std::clamp(numberOr(p->RMSFlagEncountered, p->RMSFlagParamsSet[1], p->refHz, 1000.0),
+                                    100.0, 10000.0);
+    // A refHz of 0 or less turns the RMS scales off without complaint.
+    const bool wantRMS = p->RMSFlagEncountered != 0 && !(p->RMSFlagParamsSet[1] != 0 && !(p->refHz > 0));
+    const double refLevelIn = numberOr(p->WFlagEncountered, p->WFlagParamsSet[1], p->refLevel, 0.5);
+    const float refLevel = static_cast<float>(std::isnan(refLevelIn) ? 0.5 : std::clamp(refLevelIn, 0.05, 0.95));
+    double fs = p->samplingFrequency;
+    if (fs < 1 || fs > 192000) {
+        const double clamped = fs < 1 ? 1.0 : 192000.0;
+        notice("%s: sampling frequency %g Hz set to %g Hz\r", kName, fs, clamped);
+        fs = clamped;
+    }
+    if (std::isnan(fs)) return ORVO_FREQUENCY_RANGE;
+
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    InputWave cfInfo;
+    if (int err = getInputWave(p->CFs, NT_FP64, cfInfo)) return err;
+    const int64_t channels = cfInfo.rows();
+    if (channels < 1) return WAVE_HAS_NO_POINTS;
+    std::vector<double> cfs;
+    if (int err = copyWaveDoubles(p->CFs, cfs)) return err;
+
+    // 1. Coefficients, into the named wave or a temporary bank.
+    const bool makeCoefs = p->BiquadCoefsBankEncountered != 0;
+    DestWave coefWave;
+    std::vector<double> scratchBank;
+    double* bank = nullptr;
+    char base[MAX_OBJ_NAME + 1] = "Filterbank";
+    if (makeCoefs) {
+        resolveDest(dests, p->BiquadCoefsBankEncountered, p->BiquadCoefsBank, p->BiquadCoefsBankParamsSet[0],
+                    "BiquadCoefsBank", coefWave);
+        if (int err = makeDestWave(coefWave, makeFree ? kDestFree : kDestReplace, kCoefsPerFilter, channels, 0, 0,
+                                   NT_FP64))
+            return err;
+        if (int err = getWaveData(coefWave.wave, &bank)) return err;
+        copyName(base, coefWave.name);
+    } else {
+        scratchBank.assign(static_cast<size_t>(kCoefsPerFilter * channels), 0.0);
+        bank = scratchBank.data();
+    }
+    parallelFor(channels, [&](int64_t k) { fillCoefsBank(k, cfs.data(), fs, earQ, minBW, kCoefsPerFilter, bank); });
+    if (makeCoefs) {
+        if (int err = finishDest(coefWave)) return err;
+    }
+    if (!(wantI || wantIE || wantRMS || wantS || wantW || wantSE || wantD)) return 0;
+
+    // 2. Lengths from the first centre frequency, and the front buffer.
+    ImpulseLengths len;
+    if (int err = getImpulseLengths(cfs[0], fs, wantI && p->IFlagParamsSet[1] != 0, p->ImpulseMinCycles,
+                                    wantIE && p->IEFlagParamsSet[1] != 0, p->ImpulseEnvelopeMinCycles, true, len)) {
+        notice("%s: the first centre frequency (%g Hz) gives no impulse length at %g Hz\r", kName, cfs[0], fs);
+        return err;
+    }
+    const int fbc = getFrontBufferCycles(numberOr(p->FBCFlagEncountered, p->FBCFlagParamsSet[0],
+                                                  p->FrontBufferCycles, 0.0), len);
+    const int64_t W = len.working, e = len.impulse, envLen = len.envelope;
+    const bool needEnvelope = wantIE || wantW || wantD || wantSE;
+
+    // 3. Destinations in the order of the steps: impulses, envelopes, RMS
+    // scales, spectra, envelope spectra, widths, delays.
+    ColumnsDest impulsesOut, envelopesOut, rmsOut, spectraOut, envSpectraOut, widthsOut, delaysOut;
+    if (wantI) {
+        if (int err = makeColumns(dests, 1, p->Impulses, p->IFlagParamsSet[0], base, "_impulses", e, channels,
+                                  impulsesOut))
+            return err;
+        impulsesOut.wanted = true;
+    }
+    if (wantIE) {
+        if (int err = makeColumns(dests, 1, p->ImpulseEnvelopes, p->IEFlagParamsSet[0], base, "_impulseEnvelopes",
+                                  envLen, channels, envelopesOut))
+            return err;
+        envelopesOut.wanted = true;
+    }
+    for (ColumnsDest* d : {&impulsesOut, &envelopesOut}) {
+        if (!d->wanted) continue;
+        if (int err = setRowScaling(d->dest.wave, 1.0 / fs, 0.0, "s")) return err;
+        if (int err = setUnits(d->dest.wave, -1, "Pa")) return err;
+    }
+    if (wantRMS) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, base, "_rms");
+        resolveDest(dests, 1, p->RMSscales, p->RMSFlagParamsSet[0], name, rmsOut.dest);
+        if (int err = makeDestWave(rmsOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
+        rmsOut.wanted = true;
+    }
+    const int64_t P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->SpectrumMinPoints, W) : 0;
+    const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
+    if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
+    if (wantS) {
+        if (int err = makeColumns(dests, 1, p->Spectrum, p->SFlagParamsSet[0], base, "_spectra", P / 2, channels,
+                                  spectraOut))
+            return err;
+        spectraOut.wanted = true;
+    }
+    if (wantSE) {
+        if (int err = makeColumns(dests, 1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0], base, "_envspectra",
+                                  PE / 2, channels, envSpectraOut))
+            return err;
+        envSpectraOut.wanted = true;
+    }
+    for (auto [d, size] : {std::pair{&spectraOut, P}, std::pair{&envSpectraOut, PE}}) {
+        if (!d->wanted) continue;
+        if (int err = setRowScaling(d->dest.wave, fs / static_cast<double>(size), 0.0, "Hz")) return err;
+        if (int err = setUnits(d->dest.wave, -1, "dB")) return err;
+    }
+    if (wantW) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, base, "_widths");
+        resolveDest(dests, 1, p->FilterWidths, p->WFlagParamsSet[0], name, widthsOut.dest);
+        if (int err = makeDestWave(widthsOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
+        if (int err = setUnits(widthsOut.dest.wave, 0, "")) return err;
+        if (int err = setUnits(widthsOut.dest.wave, -1, "cycles")) return err;
+        widthsOut.wanted = true;
+    }
+    if (wantD) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, base, "_delays");
+        resolveDest(dests, p->DFlagEncountered, p->FilterDelays, p->DFlagParamsSet[0], name, delaysOut.dest);
+        if (int err = makeDestWave(delaysOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
+        if (int err = setUnits(delaysOut.dest.wave, 0, "")) return err;
+        if (int err = setUnits(delaysOut.dest.wave, -1, "points")) return err;
+        delaysOut.wanted = true;
+    }
+    // Every destination is made; one named twice would now be resized.
+    for (auto [d, rows] : {std::pair{&impulsesOut, e * channels}, std::pair{&envelopesOut, envLen * channels},
+                           std::pair{&rmsOut, channels}, std::pair{&spectraOut, P / 2 * channels},
+                           std::pair{&envSpectraOut, PE / 2 * channels}, std::pair{&widthsOut, channels},
+                           std::pair{&delaysOut, channels}}) {
+        if (!d->wanted) continue;
+        if (int err = checkStillSized(d->dest.wave, NT_FP32, rows)) return err;
+        if (int err = getWaveData(d->dest.wave, &d->data)) return err;
+    }
+    if (makeCoefs) {
+        if (int err = checkStillSized(coefWave.wave, NT_FP64, kCoefsPerFilter * channels)) return err;
+    }
+
+    // 4. Impulse responses and envelopes over the working length.
+    std::vector<float> impulses(static_cast<size_t>(W * channels), 0.0f);
+    std::vector<float> envelopes(needEnvelope ? static_cast<size_t>(W * channels) : 0, 0.0f);
+    std::vector<int> failed(static_cast<size_t>(channels), 0);
+    parallelFor(channels, [&](int64_t k) {
+        failed[k] = getBiquadFilterImpulses(k, fs, cfs.data(), kCoefsPerFilter, bank, fbc, W, impulses.data(),
+                                            needEnvelope ? envelopes.data() : nullptr);
+    });
+    for (int f : failed)
+        if (f) return ORVO_DFT_FAILED;
+    auto finite = [&](int64_t k) { return std::isfinite(cfs[k]); };
+
+    // 5. RMS scales against a reference filter at refHz; they scale the
+    // impulse and envelope outputs.
+    if (wantRMS) {
+        double ref[kCoefsPerFilter];
+        calculateFilterCoefs(ref, fs, refHz, earQ, minBW);
+        std::vector<float> refImpulse(static_cast<size_t>(e));
+        const double refCf[1] = {refHz};
+        getBiquadFilterImpulses(0, fs, refCf, kCoefsPerFilter, ref, fbc, e, refImpulse.data(), nullptr);
+        double t = std::trunc(fbc / refHz * fs);
+        if (t < 0 || t >= e) t = 0;
+        const double refRMS = getRangeRMS(refImpulse.data(), static_cast<int64_t>(t), e);
+        parallelFor(channels, [&](int64_t j) {
+            if (!finite(j)) {
+                rmsOut.data[j] = std::numeric_limits<float>::quiet_NaN();
+                return;
+            }
+            double g = t;
+            if (fbc > 0) {
+                g = std::trunc(fbc / cfs[j] * fs);
+                if (g < 0 || g >= e) g = 0;
+            }
+            const double scale = refRMS / getRangeRMS(impulses.data() + j * W, static_cast<int64_t>(g), e);
+            rmsOut.data[j] = static_cast<float>(scale);
+            if (!std::isfinite(scale)) return;
+            const float s = static_cast<float>(scale);
+            if (wantI)
+                for (int64_t i = 0; i < W; ++i) impulses[j * W + i] *= s;
+            if (wantIE)
+                for (int64_t i = 0; i < W; ++i) envelopes[j * W + i] *= s;
+        });
+    }
+
+    // 6.-9. Spectra, envelope spectra, widths and delays per channel.
+    parallelFor(channels, [&](int64_t k) {
+        const float* h = impulses.data() + k * W;
+        const float* env = needEnvelope ? envelopes.data() + k * W : nullptr;
+        if (wantS && finite(k)) failed[k] |= getAmplitudeSpectrum(h, P, spectraOut.data + k * (P / 2), false);
+        if (wantSE && finite(k)) failed[k] |= getAmplitudeSpectrum(env, PE, envSpectraOut.data + k * (PE / 2), true);
+        if (wantW) {
+            const float w = finite(k) ? getEnvelopeWidthSamples(env, W, refLevel) : NAN;
+            widthsOut.data[k] = static_cast<float>(w * (cfs[k] / fs));
+        }
+        if (wantD) delaysOut.data[k] = finite(k) ? static_cast<float>(getEnvelopePeakIndex(env, W)) : NAN;
+    });
+    for (int f : failed)
+        if (f) return ORVO_DFT_FAILED;
+
+    // 11. Normalisation of the outputs to a peak of 1.
+    if (normalize) {
+        parallelFor(channels, [&](int64_t k) {
+            if (!finite(k)) return;
+            float* h = impulses.data() + k * W;
+            float* env = needEnvelope ? envelopes.data() + k * W : nullptr;
+            if (env && wantI) {
+                float peak = 0;
+                for (int64_t i = 0; i < W; ++i) peak = std::max(peak, env[i]);
+                if (!(peak > 0)) return;
+                for (int64_t i = 0; i < e; ++i) h[i] /= peak;
+                if (wantIE)
+                    for (int64_t i = 0; i < envLen; ++i) env[i] /= peak;
+                return;
+            }
+            if (wantI) {
+                const float peak = getPeakMagnitude(h, e);
+                if (peak > 0)
+                    for (int64_t i = 0; i < e; ++i) h[i] /= peak;
+            }
+            if (wantIE) {
+                float peak = 0;
+                for (int64_t i = 0; i < envLen; ++i) peak = std::max(peak, env[i]);
+                if (peak > 0)
+                    for (int64_t i = 0; i < envLen; ++i) env[i] /= peak;
+            }
+        });
+    }
+
+    // 12. Impulse and envelope outputs keep their own lengths; everything
+    // is marked and bound.
+    for (auto [d, src] : {std::pair{&impulsesOut, &impulses}, std::pair{&envelopesOut, &envelopes}}) {
+        if (!d->wanted) continue;
+        for (int64_t k = 0; k < channels; ++k)
+            std::copy_n(src->data() + k * W, d->rows, d->data + k * d->rows);
+    }
+    for (ColumnsDest* d : {&impulsesOut, &envelopesOut, &rmsOut, &spectraOut, &envSpectraOut, &widthsOut,
+                           &delaysOut}) {
+        if (!d->wanted) continue;
+        if (int err = finishDest(d->dest)) return err;
+    }
+    return 0;
 }
 
 int RegisterOrvo_FilterBankBiquadCoefs() {

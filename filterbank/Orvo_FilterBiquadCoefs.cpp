@@ -1,5 +1,14 @@
-// Orvo_FilterBiquadCoefs: biquad coefficients of one gammatone auditory filter.
-// Not built yet: the record and registration are in place.
+// Orvo_FilterBiquadCoefs: biquad coefficients of one gammatone auditory
+// filter, and optionally its impulse response, envelope, spectra, envelope
+// width and RMS scale.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "filterbank/filter_descriptions.h"
+#include "filterbank/filter_waves.h"
+#include "filterbank/gammatone_design.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 
@@ -70,9 +79,203 @@ struct Orvo_FilterBiquadCoefsParams {
     int calledFromMacro;
 };
 
+namespace {
+
+constexpr const char* kName = "Orvo_FilterBiquadCoefs";
+constexpr const char* kAlertTitle = "Orvo_FilterBiquadCoefs Warning";
+
+// x scaling of an impulse or envelope output: 0 seconds, 1 cycles of the
+// centre frequency, 2 radians. Values above 2 alert and fall back to seconds.
+int getXScaleMode(int encountered, int paramSet, double value, const char* flag) {
+    if (!encountered || !paramSet || !std::isfinite(value)) return 0;
+    const double mode = std::trunc(value);
+    if (mode > 2) {
+        orvo::alert(kAlertTitle,
+                    "Value passed by the 2nd parameter of %s={destWave, seconds_or_phase} flag should be 0 for "
+                    "seconds, 1 for phase in cycles, 2 for phase in radians.",
+                    flag);
+        return 0;
+    }
+    return mode >= 1 ? static_cast<int>(mode) : 0;
+}
+
+int setImpulseScaling(waveHndl wave, int mode, double fs, double cf) {
+    using namespace orvo;
+    // Radians use pi as the 32-bit float nearest to it.
+    const double pi = 3.1415927410125732;
+    switch (mode) {
+        case 1: return setRowScaling(wave, cf / fs, 0.0, "cycles");
+        case 2: return setRowScaling(wave, 2.0 * pi * cf / fs, 0.0, "radians");
+        default: return setRowScaling(wave, 1.0 / fs, 0.0, "s");
+    }
+}
+
+}  // namespace
+
 int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_FilterBiquadCoefs");
+    using namespace orvo;
+
+    // Flags and parameters; fs and CF are taken as given.
+    const double earQ = numberOr(p->QFlagEncountered, p->QFlagParamsSet[0], p->earQ, kDefaultEarQ);
+    const double minBW = numberOr(p->BFlagEncountered, p->BFlagParamsSet[0], p->minBW, kDefaultMinBW);
+    const bool normalize = switchOn(p->NFlagEncountered, p->NFlagParamsSet[0], p->normalize);
+    const bool wantI = p->IFlagEncountered != 0, wantIE = p->IEFlagEncountered != 0;
+    const bool wantS = p->SFlagEncountered != 0, wantSE = p->SEFlagEncountered != 0;
+    const bool wantW = p->WFlagEncountered != 0, wantRMS = p->RMSFlagEncountered != 0;
+    const double refHz = std::clamp(numberOr(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->refHz, 1000.0),
+                                    100.0, 10000.0);
+    const double refLevelIn = numberOr(p->WFlagEncountered, p->WFlagParamsSet[0], p->refLevel, 0.5);
+    const float refLevel = static_cast<float>(std::isnan(refLevelIn) ? 0.5 : std::clamp(refLevelIn, 0.05, 0.95));
+    const double fs = p->samplingFrequency, cf = p->CF;
+    const int xMode = getXScaleMode(p->IFlagEncountered, p->IFlagParamsSet[1], p->XScale, "/I");
+    const int envXMode = getXScaleMode(p->IEFlagEncountered, p->IEFlagParamsSet[1], p->EnvXScale, "/IE");
+
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+
+    // 1. Coefficients, into the named wave or a temporary set.
+    const bool makeCoefs = p->BiquadCoefsEncountered != 0;
+    DestWave coefWave;
+    double scratch[kCoefsPerFilter] = {};
+    double* coefs = scratch;
+    char base[MAX_OBJ_NAME + 1] = "Filter";
+    if (makeCoefs) {
+        resolveDest(dests, p->BiquadCoefsEncountered, p->BiquadCoefs, p->BiquadCoefsParamsSet[0], "BiquadCoefs",
+                    coefWave);
+        if (int err = makeDestWave(coefWave, kDestReplace, kCoefsPerFilter, 0, 0, 0, NT_FP64)) return err;
+        if (int err = getWaveData(coefWave.wave, &coefs)) return err;
+        copyName(base, coefWave.name);
+    }
+    calculateFilterCoefs(coefs, fs, cf, earQ, minBW);
+    // The set the later steps read, safe from any destination that replaces it.
+    double bank[kCoefsPerFilter];
+    std::copy_n(coefs, kCoefsPerFilter, bank);
+    if (makeCoefs) {
+        if (int err = finishDest(coefWave)) return err;
+    }
+    if (!(wantW || wantRMS || wantI || wantIE || wantS || wantSE)) return 0;
+
+    // 2. Lengths and the front buffer.
+    ImpulseLengths len;
+    if (int err = getImpulseLengths(cf, fs, wantI && p->IFlagParamsSet[2] != 0, p->ImpulseMinCycles,
+                                    wantIE && p->IEFlagParamsSet[2] != 0, p->ImpulseEnvelopeMinCycles, false, len)) {
+        notice("%s: the centre frequency (%g Hz) gives no impulse length at %g Hz\r", kName, cf, fs);
+        return err;
+    }
+    const int fbc = getFrontBufferCycles(numberOr(p->FBCFlagEncountered, p->FBCFlagParamsSet[0],
+                                                  p->FrontBufferCycles, 0.0), len);
+    const int64_t W = len.working, e = len.impulse, envLen = len.envelope;
+    const bool needEnvelope = wantIE || wantW || wantSE;
+
+    // 3. Destinations: impulse, envelope, spectrum, envelope spectrum.
+    DestWave impulseOut, envelopeOut, spectrumOut, envSpectrumOut;
+    auto make = [&](int encountered, const DataFolderAndName& spec, int paramSet, const char* suffix,
+                    int64_t rows, DestWave& d) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, base, suffix);
+        resolveDest(dests, encountered, spec, paramSet, name, d);
+        return makeDestWave(d, kDestReplace, rows, 0, 0, 0, NT_FP32);
+    };
+    if (wantI) {
+        if (int err = make(1, p->Impulse, p->IFlagParamsSet[0], "_impulse", e, impulseOut)) return err;
+        if (int err = setImpulseScaling(impulseOut.wave, xMode, fs, cf)) return err;
+        if (int err = setUnits(impulseOut.wave, -1, "Pa")) return err;
+    }
+    if (wantIE) {
+        if (int err = make(1, p->ImpulseEnvelope, p->IEFlagParamsSet[0], "_impulseEnvelope", envLen, envelopeOut))
+            return err;
+        if (int err = setImpulseScaling(envelopeOut.wave, envXMode, fs, cf)) return err;
+        if (int err = setUnits(envelopeOut.wave, -1, "Pa")) return err;
+    }
+    const int64_t P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->ImpulseSpectrumMinPoints, W) : 0;
+    const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
+    if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
+    if (wantS) {
+        if (int err = make(1, p->ImpulseSpectrum, p->SFlagParamsSet[0], "_amplitudeSpectrum", P / 2, spectrumOut))
+            return err;
+        if (int err = setRowScaling(spectrumOut.wave, fs / static_cast<double>(P), 0.0, "Hz")) return err;
+        if (int err = setUnits(spectrumOut.wave, -1, "dB")) return err;
+    }
+    if (wantSE) {
+        if (int err = make(1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0], "_envelopeSpectrum", PE / 2,
+                           envSpectrumOut))
+            return err;
+        if (int err = setRowScaling(envSpectrumOut.wave, fs / static_cast<double>(PE), 0.0, "Hz")) return err;
+        if (int err = setUnits(envSpectrumOut.wave, -1, "dB")) return err;
+    }
+    float *impulseData = nullptr, *envelopeData = nullptr, *spectrumData = nullptr, *envSpectrumData = nullptr;
+    for (auto [d, rows, data] : {std::tuple{&impulseOut, e, &impulseData}, std::tuple{&envelopeOut, envLen, &envelopeData},
+                                 std::tuple{&spectrumOut, P / 2, &spectrumData},
+                                 std::tuple{&envSpectrumOut, PE / 2, &envSpectrumData}}) {
+        if (!d->wave) continue;
+        if (int err = checkStillSized(d->wave, NT_FP32, rows)) return err;
+        if (int err = getWaveData(d->wave, data)) return err;
+    }
+
+    // 4. Impulse response and envelope over the working length.
+    const double cfs[1] = {cf};
+    std::vector<float> impulse(static_cast<size_t>(W)), envelope(needEnvelope ? static_cast<size_t>(W) : 0);
+    if (getBiquadFilterImpulses(0, fs, cfs, kCoefsPerFilter, bank, fbc, W, impulse.data(),
+                                needEnvelope ? envelope.data() : nullptr))
+        return ORVO_DFT_FAILED;
+
+    // Spectrum and envelope spectrum.
+    if (wantS && getAmplitudeSpectrum(impulse.data(), P, spectrumData, false)) return ORVO_DFT_FAILED;
+    if (wantSE && getAmplitudeSpectrum(envelope.data(), PE, envSpectrumData, true)) return ORVO_DFT_FAILED;
+
+    // 10. V_FilterRMS: this filter's impulse RMS against a reference filter
+    // at refHz, both from their front-buffer offsets to the working length.
+    if (wantRMS) {
+        double ref[kCoefsPerFilter];
+        calculateFilterCoefs(ref, fs, refHz, earQ, minBW);
+        std::vector<float> refImpulse(static_cast<size_t>(W));
+        const double refCf[1] = {refHz};
+        getBiquadFilterImpulses(0, fs, refCf, kCoefsPerFilter, ref, fbc, W, refImpulse.data(), nullptr);
+        auto offset = [&](double f) {
+            const double h = std::trunc(fbc / f * fs);
+            // Past the impulse length, or so late no sample is left: from the start.
+            return (h < 0 || h > e || h >= W) ? int64_t{0} : static_cast<int64_t>(h);
+        };
+        const double rms = getRangeRMS(refImpulse.data(), offset(refHz), W) /
+                           getRangeRMS(impulse.data(), offset(cf), W);
+        if (int err = setNumVars({{"V_FilterRMS", rms}})) return err;
+    }
+
+    // V_FilterWidth, in cycles or (with EnvXScale 2) radians.
+    if (wantW) {
+        double width = getEnvelopeWidthSamples(envelope.data(), W, refLevel) * (cf / fs);
+        if (envXMode == 2) width *= 2.0 * 3.14159265358979323846;
+        if (int err = setNumVars({{"V_FilterWidth", width}})) return err;
+    }
+
+    // 11. Normalisation of the outputs to a peak of 1.
+    if (normalize) {
+        if (needEnvelope && wantI) {
+            float peak = 0;
+            for (float v : envelope) peak = std::max(peak, v);
+            if (peak > 0) {
+                for (int64_t i = 0; i < e; ++i) impulse[i] /= peak;
+                for (int64_t i = 0; i < envLen; ++i) envelope[i] /= peak;
+            }
+        } else {
+            const float hPeak = getPeakMagnitude(impulse.data(), e);
+            if (hPeak > 0)
+                for (int64_t i = 0; i < e; ++i) impulse[i] /= hPeak;
+            float ePeak = 0;
+            for (int64_t i = 0; i < envLen && needEnvelope; ++i) ePeak = std::max(ePeak, envelope[i]);
+            if (ePeak > 0)
+                for (int64_t i = 0; i < envLen; ++i) envelope[i] /= ePeak;
+        }
+    }
+
+    // 12. Outputs at their own lengths; marked and bound.
+    if (wantI) std::copy_n(impulse.data(), e, impulseData);
+    if (wantIE) std::copy_n(envelope.data(), envLen, envelopeData);
+    for (DestWave* d : {&impulseOut, &envelopeOut, &spectrumOut, &envSpectrumOut}) {
+        if (!d->wave) continue;
+        if (int err = finishDest(*d)) return err;
+    }
+    return 0;
 }
 
 int RegisterOrvo_FilterBiquadCoefs() {
