@@ -64,9 +64,8 @@ struct InterpGrid {
 // One lane's work. Y: the lane's R values; X: its R ascending x values (null
 // in uniform mode, where the lane is sampled every dIn x units); out: the
 // grid's points. In x-values mode output k lies at X[0] + k*delta, in uniform
-// mode at input position k*delta/dIn. scratch: R floats for the log10 knots
-// of a spline on a log axis. Returns 0, or 1 when the spline's scratch is
-// missing.
+// mode at input position k*delta/dIn. Returns 0, or 1 when the spline's
+// scratch is missing.
 struct InterpLane {
     int mode = kLinear;
     bool logX = false;
@@ -75,7 +74,7 @@ struct InterpLane {
     InterpGrid grid;
 };
 
-int doInterpolateLane(const InterpLane& lane, const float* Y, const float* X, float* out, float* scratch) {
+int doInterpolateLane(const InterpLane& lane, const float* Y, const float* X, float* out) {
     const int64_t R = lane.rows, N = lane.grid.points;
     const double delta = lane.grid.delta;
     if (!X) {
@@ -91,18 +90,16 @@ int doInterpolateLane(const InterpLane& lane, const float* Y, const float* X, fl
                                           : QuadraticInterpolation_MonotonicXVals(k, Y, X, R, delta, lane.logX);
         return 0;
     }
-    // One natural spline over the whole lane serves every output point; the
-    // queries are formed in single precision and, on a log axis, both knots
-    // and queries are log10 of the x values. Pairs that are not finite are
-    // left out of the fit.
-    const float* knots = X;
+    // The natural spline through the whole lane, at X[0] + k*delta formed in
+    // single precision. On a linear axis with every pair finite, one build
+    // serves all points and gives the same values as a build per point;
+    // otherwise (log10 axis, missing values) the spline is built per point.
+    bool oneBuild = !lane.logX;
+    for (int64_t i = 0; oneBuild && i < R; ++i) oneBuild = std::isfinite(X[i]) && std::isfinite(Y[i]);
     for (int64_t k = 0; k < N; ++k) out[k] = static_cast<float>(double(X[0]) + double(k) * delta);
-    if (lane.logX) {
-        for (int64_t i = 0; i < R; ++i) scratch[i] = std::log10(X[i]);
-        for (int64_t k = 0; k < N; ++k) out[k] = std::log10(out[k]);
-        knots = scratch;
-    }
-    return cubic_spline_aross_multipleXs(knots, Y, R, out, out, N, false) < 0 ? 1 : 0;
+    if (oneBuild) return cubic_spline_aross_multipleXs(X, Y, R, out, out, N, false) < 0 ? 1 : 0;
+    for (int64_t k = 0; k < N; ++k) out[k] = cubic_spline_at_X_log(X, Y, R, out[k], lane.logX, false);
+    return 0;
 }
 
 // A number the operation cannot use: a notice with the reason, then code 7.
@@ -216,16 +213,7 @@ int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
     lane.grid = grid;
     std::atomic<int> missing{0};
     parallelFor(K, [&](int64_t j) {
-        std::unique_ptr<float[]> scratch;
-        if (lane.logX && lane.mode == kSpline) {
-            scratch.reset(new (std::nothrow) float[size_t(R)]);
-            if (!scratch) {
-                missing = 1;
-                return;
-            }
-        }
-        if (doInterpolateLane(lane, Y + j * R, X ? X + j * R : nullptr, result.get() + j * N, scratch.get()))
-            missing = 1;
+        if (doInterpolateLane(lane, Y + j * R, X ? X + j * R : nullptr, result.get() + j * N)) missing = 1;
     });
     if (missing) return NOMEM;
 

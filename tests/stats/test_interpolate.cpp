@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/splines.h"
 #include "tests/support/orvo_test.h"
 
 namespace orvo::test {
@@ -138,6 +139,39 @@ print(*CubicSpline(np.log10(x), y, bc_type='natural')(np.log10(q)), *np.interp(n
     // /LOG=0.4 is off.
     ok("Orvo_Interpolate/N=40/T=1/LOG=0.4/DEST=lin fy, fx");
     EXPECT_NE(values("lin"), values("ll"));
+}
+
+// The operation's spline is the per-point natural spline of the kernel
+// library, value for value, whether it is built once (linear axis, finite
+// pairs) or per point (log axis, missing values).
+TEST_F(InterpolateTest, SplinesAreThoseOfThePerPointKernel) {
+    ok("Make/O/N=200 xs = 10 * 1.03^p; Make/O/N=200 ys = sin(p / 9) + 0.1 * p");
+    ok("Make/O/N=200 yn = ys; yn[50] = NaN");
+    const std::vector<double> xd = values("xs"), yd = values("ys"), nd = values("yn");
+    const std::vector<float> X(xd.begin(), xd.end()), Y(yd.begin(), yd.end()), YN(nd.begin(), nd.end());
+    struct Case {
+        const char* command;
+        const std::vector<float>* y;
+        bool log;
+    } cases[] = {
+        {"Orvo_Interpolate/N=333/T=2/DEST=s ys, xs", &Y, false},
+        {"Orvo_Interpolate/N=333/T=2/LOG/DEST=s ys, xs", &Y, true},
+        {"Orvo_Interpolate/N=333/T=2/DEST=s yn, xs", &YN, false},
+    };
+    for (const Case& c : cases) {
+        ok(c.command);
+        const std::vector<double> got = values("s");
+        ASSERT_EQ(got.size(), 333u);
+        const double delta = (double(X.back()) - double(X[0])) / 332;
+        for (int k = 0; k < 333; ++k) {
+            const float x = static_cast<float>(double(X[0]) + k * delta);
+            const float want = cubic_spline_at_X_log(X.data(), c.y->data(), 200, x, c.log, false);
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got[size_t(k)])) << c.command << " " << k;
+            else
+                EXPECT_EQ(got[size_t(k)], want) << c.command << " " << k;
+        }
+    }
 }
 
 TEST_F(InterpolateTest, XValuesQuadraticFollowsAParabolaAfterTheFirstInterval) {
