@@ -76,7 +76,7 @@ constexpr int kTableType = NT_I16 | NT_UNSIGNED;
 
 // What every path of the operation reads from the flags.
 struct ColorTableRequest {
-    ColorTableSpec spec;
+    ColorTableSettings settings;
     bool reverse = false;
     bool withAlpha = false;
     int64_t rows = 201;
@@ -88,23 +88,23 @@ struct ColorTableRequest {
 
 // /A: alpha values limited to 0..1; absent (and NaN) ones are 1. /M: raw
 // modifiers, absent ones 1. Each count is the position of the last value given.
-void readAlphaAndModifiers(const Orvo_ColorTableParams* p, ColorTableSpec& spec) {
+void readAlphaAndModifiers(const Orvo_ColorTableParams* p, ColorTableSettings& settings) {
     const double alphas[3] = {p->alpha, p->alpha2, p->alpha3};
     if (p->AFlagEncountered) {
-        spec.alphaMode = -1;
+        settings.alphaMode = -1;
         for (int k = 0; k < 3; ++k) {
             if (!p->AFlagParamsSet[k]) continue;
-            spec.alphaMode = k + 1;
+            settings.alphaMode = k + 1;
             const double a = alphas[k];
-            spec.alpha[k] = std::isnan(a) ? 1.0 : (a < 0 ? 0.0 : (a > 1 ? 1.0 : a));
+            settings.alpha[k] = std::isnan(a) ? 1.0 : (a < 0 ? 0.0 : (a > 1 ? 1.0 : a));
         }
     }
     const double modifiers[4] = {p->modifier, p->modifier2, p->modifier3, p->modifier4};
     if (p->MFlagEncountered) {
         for (int k = 0; k < 4; ++k) {
             if (!p->MFlagParamsSet[k]) continue;
-            spec.modifierCount = k + 1;
-            spec.modifier[k] = modifiers[k];
+            settings.modifierCount = k + 1;
+            settings.modifier[k] = modifiers[k];
         }
     }
 }
@@ -172,19 +172,19 @@ int doComputedPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, const 
         alert(kAlertTitle, "Unrecognized color table name passed by /N flag (< 3 characters)");
         return 0;
     }
-    if (!findComputedColorTable(name, &rq.spec.table)) {
+    if (!findComputedColorTable(name, &rq.settings.table)) {
         if (!list) {
             alert(kAlertTitle, "Unrecognized color table name passed by /N flag");
             return 0;
         }
-        rq.spec.table = ColorTableId::RedGrayBlue;
+        rq.settings.table = ColorTableId::RedGrayBlue;
     }
     const int64_t n = rq.rows;
     DestWave dest;
     if (rq.wantTable) {
         uint16_t* table = nullptr;
         if (int err = makeTable(p, rq, n, dest, &table)) return err;
-        getComputedColorTable(rq.spec, n, rq.peak, rq.reverse, rq.withAlpha ? 4 : 3, table);
+        getComputedColorTable(rq.settings, n, rq.peak, rq.reverse, rq.withAlpha ? 4 : 3, table);
     }
     if (rq.byPosition || rq.byRow) {
         ComputedColor c;
@@ -192,10 +192,10 @@ int doComputedPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, const 
             double position = 0;
             if (!readRgbPosition(p, &position)) return finishDest(dest);
             // Looked up over n - 1 rows, so the reported index runs 0..n-2.
-            c = getComputedColor(rq.spec, position, n - 1, rq.reverse);
+            c = getComputedColor(rq.settings, position, n - 1, rq.reverse);
         } else {
             const double r = std::isnan(p->RGBrow) ? 0.0 : std::min(std::max(p->RGBrow, 0.0), double(n - 1));
-            c = getComputedColor(rq.spec, r / double(n - 1), n, rq.reverse);
+            c = getComputedColor(rq.settings, r / double(n - 1), n, rq.reverse);
         }
         if (int err = setColorVars(reportedColorChannel(c.red), reportedColorChannel(c.green),
                                    reportedColorChannel(c.blue), reportedColorChannel(c.alpha), double(c.index),
@@ -246,7 +246,7 @@ int doBuiltinPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, IgorCol
         }
         if (rq.withAlpha)
             for (int64_t k = 0; k < n; ++k)
-                t[3 * rows + k] = getBuiltinColorTableAlpha(rq.spec.alphaMode, rq.spec.alpha, k, n);
+                t[3 * rows + k] = getBuiltinColorTableAlpha(rq.settings.alphaMode, rq.settings.alpha, k, n);
         if (mirrored)
             for (int col = 0; col < columns; ++col)
                 for (int64_t k = 0; k < n; ++k) t[col * rows + n + k] = t[col * rows + n - 1 - k];
@@ -288,7 +288,7 @@ int ExecuteOrvo_ColorTable(Orvo_ColorTableParams* p) {
 
     // 2. Alpha, modifiers, rows, peak location.
     ColorTableRequest rq;
-    readAlphaAndModifiers(p, rq.spec);
+    readAlphaAndModifiers(p, rq.settings);
     rq.withAlpha = p->AFlagEncountered != 0;
     rq.reverse = switchNonZero(p->RFlagEncountered, p->RFlagParamsSet[0], p->reverseCT);
     rq.rows = readRowCount(p);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace orvo {
@@ -39,8 +38,8 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-Rgb redGrayBlue(const ColorTableSpec& spec, const Place& p, bool dark) {
-    const double I = spec.modifierCount == 0 ? 0.55 : std::min(std::max(spec.modifier[0], 0.0), 2.0);
+Rgb redGrayBlue(const ColorTableSettings& settings, const Place& p, bool dark) {
+    const double I = settings.modifierCount == 0 ? 0.55 : std::min(std::max(settings.modifier[0], 0.0), 2.0);
     double r = rnd((F * (1 - p.s) + p.i * p.s) / I);
     double b = rnd(F * p.s / I);
     if (dark) {
@@ -75,11 +74,11 @@ Rgb redGrayBlueLight(const Place& p) {
     return c;
 }
 
-Rgb redGreenBlue(const ColorTableSpec& spec, const Place& p) {
+Rgb redGreenBlue(const ColorTableSettings& settings, const Place& p) {
     Rgb c;
     c.b = chan(rnd(F * p.s));
     c.r = chan(F - c.b);
-    const double f = spec.modifierCount == 0 ? 1.5 : 1 + c01(spec.modifier[0]);
+    const double f = settings.modifierCount == 0 ? 1.5 : 1 + c01(settings.modifier[0]);
     c.g = chan(std::trunc((p.d <= 0.5 ? c.b : c.r) * f));
     return c;
 }
@@ -109,12 +108,12 @@ Rgb redGreenBlueLight(const Place& p) {
     return c;
 }
 
-Rgb blueBlackRedPow(const ColorTableSpec& spec, const Place& p) {
-    const int count = spec.modifierCount;
+Rgb blueBlackRedPow(const ColorTableSettings& settings, const Place& p) {
+    const int count = settings.modifierCount;
     double p4 = 3, p3 = 2;
-    if (count >= 1) p4 = limited(spec.modifier[0], 1, 10);
-    if (count >= 3) p3 = limited(spec.modifier[2], 1, 10);
-    const double peak = count <= 1 ? rnd(F / 1.1764705) : rnd(F * c01(spec.modifier[1]));
+    if (count >= 1) p4 = limited(settings.modifier[0], 1, 10);
+    if (count >= 3) p3 = limited(settings.modifier[2], 1, 10);
+    const double peak = count <= 1 ? rnd(F / 1.1764705) : rnd(F * c01(settings.modifier[1]));
     const double half = p.m / 2;
     const double u = (p.i - half) / half;
     const double dark = std::pow(std::fabs(u), p3) * peak;
@@ -179,15 +178,15 @@ Rgb grayBlueYellowRedBlack(const Place& p) {
 }
 
 // Start level a0 and slope L of the white-to-colour tables.
-void whiteRamp(const ColorTableSpec& spec, double* a0, double* L) {
-    const int count = spec.modifierCount;
+void whiteRamp(const ColorTableSettings& settings, double* a0, double* L) {
+    const int count = settings.modifierCount;
     if (count == 0) {
         *a0 = 0.75;
         *L = 0.75;
         return;
     }
-    *a0 = 1 - c01(spec.modifier[0]);
-    *L = count == 1 ? *a0 : c01(spec.modifier[1]) - c01(spec.modifier[0]);
+    *a0 = 1 - c01(settings.modifier[0]);
+    *L = count == 1 ? *a0 : c01(settings.modifier[1]) - c01(settings.modifier[0]);
 }
 
 bool isWhiteToColour(ColorTableId t) {
@@ -201,11 +200,11 @@ bool hasDefaultAlphaRamp(ColorTableId t) {
            t == ColorTableId::Black;
 }
 
-Rgb whiteToColour(const ColorTableSpec& spec, const Place& p) {
+Rgb whiteToColour(const ColorTableSettings& settings, const Place& p) {
     double a0, L;
-    whiteRamp(spec, &a0, &L);
+    whiteRamp(settings, &a0, &L);
     const double v = chan(std::floor(a0 * F) - rnd(L * F * p.s));
-    switch (spec.table) {
+    switch (settings.table) {
         case ColorTableId::WhiteRed: return {F, v, v};
         case ColorTableId::WhiteGreen: return {v, F, v};
         case ColorTableId::WhiteBlue: return {v, v, F};
@@ -213,31 +212,31 @@ Rgb whiteToColour(const ColorTableSpec& spec, const Place& p) {
     }
 }
 
-Rgb solid(const ColorTableSpec& spec) {
-    const int count = spec.modifierCount;
+Rgb solid(const ColorTableSettings& settings) {
+    const int count = settings.modifierCount;
     if (count == 0) return {F, F, F};
-    const double m1 = chan(spec.modifier[0]);
+    const double m1 = chan(settings.modifier[0]);
     if (count <= 2) return {m1, m1, m1};
-    return {m1, chan(spec.modifier[1]), chan(spec.modifier[2])};
+    return {m1, chan(settings.modifier[1]), chan(settings.modifier[2])};
 }
 
-Rgb colourAt(const ColorTableSpec& spec, const Place& p) {
-    switch (spec.table) {
-        case ColorTableId::RedGrayBlue: return redGrayBlue(spec, p, false);
-        case ColorTableId::RedGrayBlueDark: return redGrayBlue(spec, p, true);
+Rgb colourAt(const ColorTableSettings& settings, const Place& p) {
+    switch (settings.table) {
+        case ColorTableId::RedGrayBlue: return redGrayBlue(settings, p, false);
+        case ColorTableId::RedGrayBlueDark: return redGrayBlue(settings, p, true);
         case ColorTableId::RedGrayBlueLight: return redGrayBlueLight(p);
-        case ColorTableId::RedGreenBlue: return redGreenBlue(spec, p);
+        case ColorTableId::RedGreenBlue: return redGreenBlue(settings, p);
         case ColorTableId::RedGreenBlueDark: return redGreenBlueDark(p);
         case ColorTableId::RedGreenBlueLight: return redGreenBlueLight(p);
-        case ColorTableId::BlueBlackRedPow: return blueBlackRedPow(spec, p);
+        case ColorTableId::BlueBlackRedPow: return blueBlackRedPow(settings, p);
         case ColorTableId::GrayBlueGreenRed: return grayBlueGreenRed(p);
         case ColorTableId::GrayBlueGreenRedBlack: return grayBlueGreenRedBlack(p);
         case ColorTableId::GrayBlueYellowRedBlack: return grayBlueYellowRedBlack(p);
         case ColorTableId::WhiteRed:
         case ColorTableId::WhiteGreen:
         case ColorTableId::WhiteBlue:
-        case ColorTableId::WhiteBlack: return whiteToColour(spec, p);
-        case ColorTableId::Solid: return solid(spec);
+        case ColorTableId::WhiteBlack: return whiteToColour(settings, p);
+        case ColorTableId::Solid: return solid(settings);
         case ColorTableId::White: return {F, F, F};
         case ColorTableId::Black:
         case ColorTableId::Test: return {0, 0, 0};
@@ -259,22 +258,22 @@ double alphaByMode(int mode, const double a[3], double x, double m, bool firstHa
     }
 }
 
-double alphaAt(const ColorTableSpec& spec, const Place& p) {
-    const bool alphaGiven = spec.alphaMode > 0;
-    if (!alphaGiven && hasDefaultAlphaRamp(spec.table)) return rnd(32767.5 * p.s) + 16383;
-    if (alphaGiven && isWhiteToColour(spec.table) && spec.modifierCount >= 3) {
+double alphaAt(const ColorTableSettings& settings, const Place& p) {
+    const bool alphaGiven = settings.alphaMode > 0;
+    if (!alphaGiven && hasDefaultAlphaRamp(settings.table)) return rnd(32767.5 * p.s) + 16383;
+    if (alphaGiven && isWhiteToColour(settings.table) && settings.modifierCount >= 3) {
         double S;
-        if (spec.modifierCount >= 4) {
-            S = c01(spec.modifier[3]) - c01(spec.modifier[2]);
-        } else if (spec.table == ColorTableId::WhiteRed) {
-            S = 1 - c01(spec.modifier[2]);
+        if (settings.modifierCount >= 4) {
+            S = c01(settings.modifier[3]) - c01(settings.modifier[2]);
+        } else if (settings.table == ColorTableId::WhiteRed) {
+            S = 1 - c01(settings.modifier[2]);
         } else {
             double a0;
-            whiteRamp(spec, &a0, &S);
+            whiteRamp(settings, &a0, &S);
         }
-        return chan(rnd(p.s * S * F) + std::floor(c01(spec.modifier[2]) * F));
+        return chan(rnd(p.s * S * F) + std::floor(c01(settings.modifier[2]) * F));
     }
-    return alphaByMode(spec.alphaMode, spec.alpha, p.i, p.m, p.d <= 0.5, p.m / 2);
+    return alphaByMode(settings.alphaMode, settings.alpha, p.i, p.m, p.d <= 0.5, p.m / 2);
 }
 
 bool containsNoCase(const std::string& haystack, const char* needle) {
@@ -323,7 +322,7 @@ bool findComputedColorTable(const char* name, ColorTableId* table) {
     return true;
 }
 
-ComputedColor getComputedColor(const ColorTableSpec& spec, double position, int64_t rows, bool reverse) {
+ComputedColor getComputedColor(const ColorTableSettings& settings, double position, int64_t rows, bool reverse) {
     // Positions beyond the ends (a fold whose parts do not divide the rows
     // evenly, a lookup past the table) take the nearest end's colour.
     double d = std::isnan(position) ? 0.0 : limited(position, 0.0, 1.0);
@@ -333,17 +332,17 @@ ComputedColor getComputedColor(const ColorTableSpec& spec, double position, int6
     p.m = rows > 1 ? double(rows - 1) : 1.0;
     p.i = rnd(p.m * d);
     p.s = p.i / p.m;
-    const Rgb c = colourAt(spec, p);
+    const Rgb c = colourAt(settings, p);
     ComputedColor out;
     out.red = static_cast<uint16_t>(chan(c.r));
     out.green = static_cast<uint16_t>(chan(c.g));
     out.blue = static_cast<uint16_t>(chan(c.b));
-    out.alpha = static_cast<uint16_t>(chan(alphaAt(spec, p)));
+    out.alpha = static_cast<uint16_t>(chan(alphaAt(settings, p)));
     out.index = static_cast<int64_t>(p.i);
     return out;
 }
 
-void getComputedColorTable(const ColorTableSpec& spec, int64_t n, double peak, bool reverse, int columns,
+void getComputedColorTable(const ColorTableSettings& settings, int64_t n, double peak, bool reverse, int columns,
                            uint16_t* table) {
     auto put = [&](int64_t k, const ComputedColor& c) {
         table[k] = c.red;
@@ -356,15 +355,15 @@ void getComputedColorTable(const ColorTableSpec& spec, int64_t n, double peak, b
         return partRows > 1 ? offset / double(partRows - 1) : 0.0;
     };
     if (!(peak > 0 && peak < 1)) {
-        for (int64_t k = 0; k < n; ++k) put(k, getComputedColor(spec, at(double(k), n), n, reverse));
+        for (int64_t k = 0; k < n; ++k) put(k, getComputedColor(settings, at(double(k), n), n, reverse));
         return;
     }
     const double split = double(n) * peak;
     const int64_t n1 = static_cast<int64_t>(std::floor(split));
     const int64_t n2 = static_cast<int64_t>(std::floor((1 - peak) * double(n)));
-    for (int64_t k = 0; k < n && k < n1; ++k) put(k, getComputedColor(spec, at(double(k), n1), n1, reverse));
+    for (int64_t k = 0; k < n && k < n1; ++k) put(k, getComputedColor(settings, at(double(k), n1), n1, reverse));
     for (int64_t k = std::max<int64_t>(n1, 0); k < n; ++k)
-        put(k, getComputedColor(spec, at(double(k) - split, n2), n2, !reverse));
+        put(k, getComputedColor(settings, at(double(k) - split, n2), n2, !reverse));
 }
 
 uint16_t getBuiltinColorTableAlpha(int alphaMode, const double alpha[3], int64_t k, int64_t n) {

@@ -51,7 +51,7 @@ bool findComputedColorTable(const char* name, ColorTableId* table);
 //               of the last one given (1..4), 0 without modifiers.
 //   alpha:      a1..a3 limited to 0..1, absent ones 1; alphaMode is the
 //               number of alpha values given (1..3), -1 without alpha.
-struct ColorTableSpec {
+struct ColorTableSettings {
     ColorTableId table = ColorTableId::RedGrayBlue;
     int modifierCount = 0;
     double modifier[4] = {1, 1, 1, 1};
@@ -71,7 +71,7 @@ struct ComputedColor {
 // set) of a table of `rows` rows: m = rows - 1, i = round(m*d), s = i/m;
 // branch conditions use d, the formulas s and i. A table of one row (or
 // fewer) is taken as m = 1, so it shows the start colour.
-ComputedColor getComputedColor(const ColorTableSpec& spec, double position, int64_t rows, bool reverse);
+ComputedColor getComputedColor(const ColorTableSettings& settings, double position, int64_t rows, bool reverse);
 
 // Fills a computed table of n rows and `columns` (3: red, green, blue; 4:
 // with alpha) unsigned 16-bit columns, column-major (column c at c*n).
@@ -79,11 +79,11 @@ ComputedColor getComputedColor(const ColorTableSpec& spec, double position, int6
 // start colour to the end colour, the remaining rows run back (each part
 // computed with its own row count); any other peak gives an unfolded table,
 // row k at position k/(n - 1).
-void getComputedColorTable(const ColorTableSpec& spec, int64_t n, double peak, bool reverse, int columns,
+void getComputedColorTable(const ColorTableSettings& settings, int64_t n, double peak, bool reverse, int columns,
                            uint16_t* table);
 
 // Alpha of row k of a built-in table of n rows (alphaMode 1..3, alpha as in
-// ColorTableSpec): mode 1 floor(a1*F); mode 2 a line from a1 at row 0 to a2
+// ColorTableSettings): mode 1 floor(a1*F); mode 2 a line from a1 at row 0 to a2
 // at row n - 1; mode 3 from a1 to a2 over the rows k < n/2 and from a2 at
 // k = (n - 1)/2 to a3 after them. Limited to 0..65535.
 uint16_t getBuiltinColorTableAlpha(int alphaMode, const double alpha[3], int64_t k, int64_t n);
