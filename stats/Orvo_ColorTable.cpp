@@ -300,7 +300,10 @@ int ExecuteOrvo_ColorTable(Orvo_ColorTableParams* p) {
     // 3. The name: a built-in table of the host, else a computed one. With
     // /LIST a missing or empty name is no error.
     if (!p->CTNameStrEncountered) {
-        if (!list) alert(kAlertTitle, "Must pass a string as the main parameter to select a color table: Orvo_ColorTable [flags] ColorTableNameString.");
+        if (!list)
+            alert(kAlertTitle,
+                  "Must pass a string as the main parameter to select a color table: Orvo_ColorTable [flags] "
+                  "ColorTableNameString.");
         return 0;
     }
     char name[MAX_OBJ_NAME + 1] = {};

@@ -154,7 +154,7 @@ int ExecuteOrvo_ImageEdges(Orvo_ImageEdgesParams* p) {
                                        : makeImageEdges<double>(in, fromX, onlyLane, steps, dest);
     if (err) return err;
 
-    // 5.
+    // 5. Marked modified; a result the caller named becomes the wave reference.
     return finishDest(dest);
 }
 

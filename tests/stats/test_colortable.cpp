@@ -341,7 +341,8 @@ TEST_F(ColorTableTest, LookupsMatchThePythonFormulas) {
     };
     for (const Case& c : cases) {
         ok(std::string("Orvo_ColorTable") + c.flags);
-        std::vector<double> ref = pythonValues(std::string(kPythonTables) + "\nprint(*[65535 if v >= 65401 else v for v in " +
+        std::vector<double> ref = pythonValues(std::string(kPythonTables) +
+                                               "\nprint(*[65535 if v >= 65401 else v for v in " +
                                                c.python + "])\n");
         ASSERT_EQ(ref.size(), 4u);
         EXPECT_EQ(var("V_R"), ref[0]) << c.flags;
@@ -372,11 +373,13 @@ TEST_F(ColorTableTest, EveryAlertEndsTheCallWithoutATable) {
         const char* command;
         const char* message;
     } cases[] = {
-        {"Orvo_ColorTable/DEST/RGB={0.5}/RGBI=3 \"WhiteRed\"", "Cannot use the /RGB flag together with the /RGBi flag."},
+        {"Orvo_ColorTable/DEST/RGB={0.5}/RGBI=3 \"WhiteRed\"",
+         "Cannot use the /RGB flag together with the /RGBi flag."},
         {"Orvo_ColorTable/DEST",
          "Must pass a string as the main parameter to select a color table: Orvo_ColorTable [flags] "
          "ColorTableNameString."},
-        {"String nul; Orvo_ColorTable/DEST nul", "Null string passed for Color table name: Orvo_ColorTable [flags] NULL String"},
+        {"String nul; Orvo_ColorTable/DEST nul",
+         "Null string passed for Color table name: Orvo_ColorTable [flags] NULL String"},
         {"Orvo_ColorTable/DEST \"\"", "Null string passed for Color table name: Orvo_ColorTable [flags] NULL String"},
         {"Orvo_ColorTable/DEST \"Wh\"", "Unrecognized color table name passed by /N flag (< 3 characters)"},
         {"Orvo_ColorTable/DEST \"Purple\"", "Unrecognized color table name passed by /N flag"},
