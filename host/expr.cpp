@@ -1,10 +1,13 @@
 #include "host/expr.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace orvo::host {
 
@@ -998,10 +1001,27 @@ struct PointWalker {
             c[d] = 0;
         }
     }
+    void seek(CountInt flat) {
+        for (int d = 0; d < kDimCount; ++d) {
+            c[d] = n[d] ? flat % n[d] : 0;
+            flat = n[d] ? flat / n[d] : 0;
+        }
+    }
+    // Moves k rows on, at most to the end of the current run of rows.
+    void advance(int k) {
+        c[0] += k;
+        if (c[0] < n[0]) return;
+        c[0] = 0;
+        for (int d = 1; d < kDimCount; ++d) {
+            if (++c[d] < n[d]) return;
+            c[d] = 0;
+        }
+    }
 };
 
 struct Backup {
-    std::vector<char> data;
+    std::unique_ptr<char[]> data;   // not cleared: it is overwritten at once
+    size_t bytes = 0;
     std::vector<std::string> text;
     bool ok = false;
 };
@@ -1010,9 +1030,9 @@ int backupWave(const Wave& w, Backup& bk) {
     if (w.type == TEXT_WAVE_TYPE) {
         bk.text = w.text;
     } else {
-        size_t bytes = static_cast<size_t>(pointCount(w)) * static_cast<size_t>(elementSize(w.type));
-        bk.data.resize(bytes);
-        if (bytes) std::memcpy(bk.data.data(), dataOf(w), bytes);
+        bk.bytes = static_cast<size_t>(pointCount(w)) * static_cast<size_t>(elementSize(w.type));
+        bk.data.reset(new char[bk.bytes ? bk.bytes : 1]);
+        if (bk.bytes) std::memcpy(bk.data.get(), dataOf(w), bk.bytes);
     }
     bk.ok = true;
     return 0;
@@ -1021,7 +1041,7 @@ int backupWave(const Wave& w, Backup& bk) {
 void restoreWave(Wave& w, Backup& bk) {
     if (!bk.ok) return;
     if (w.type == TEXT_WAVE_TYPE) w.text.swap(bk.text);
-    else if (!bk.data.empty()) std::memcpy(dataOf(w), bk.data.data(), bk.data.size());
+    else if (bk.bytes) std::memcpy(dataOf(w), bk.data.get(), bk.bytes);
 }
 
 int abortCheck(HostState& hs, Fail& f) {
@@ -1029,29 +1049,60 @@ int abortCheck(HostState& hs, Fail& f) {
     return 0;
 }
 
-int assignBlocks(HostState& hs, Wave& dest, Node& root, Fail& f) {
-    Block b{hs, f, dest};
+struct BlockPlan {
     int bufs = 0;
-    assignBuffers(root, bufs, b);
+    int first = 0;              // the index and scaled-value arrays follow the nodes' own
+    bool useIdx[MAX_DIMENSIONS] = {false, false, false, false};
+    bool useX[MAX_DIMENSIONS] = {false, false, false, false};
+};
+
+BlockPlan planBlocks(HostState& hs, Wave& dest, Node& root) {
+    Fail unused;
+    Block probe{hs, unused, dest};
+    int bufs = 0;
+    assignBuffers(root, bufs, probe);
     if (root.buf < 0) root.buf = bufs++;
-    int first = bufs;
-    bufs += 2 * MAX_DIMENSIONS;
-    b.mem.assign(static_cast<size_t>(bufs) * kBlock, 0.0);
+    BlockPlan plan;
+    plan.first = bufs;
+    plan.bufs = bufs + 2 * MAX_DIMENSIONS;
     for (int d = 0; d < kDimCount; ++d) {
-        b.idx[d] = b.buf(first + d);
-        b.xs[d] = b.buf(first + MAX_DIMENSIONS + d);
+        plan.useIdx[d] = probe.useIdx[d];
+        plan.useX[d] = probe.useX[d];
+    }
+    return plan;
+}
+
+// Elements begin..end-1 block by block; stop is raised by a failing neighbour.
+int assignRange(HostState& hs, Wave& dest, const Node& root, const BlockPlan& plan, CountInt begin, CountInt end,
+                Fail& f, const std::atomic<bool>& stop) {
+    Block b{hs, f, dest};
+    b.mem.assign(static_cast<size_t>(plan.bufs) * kBlock, 0.0);
+    for (int d = 0; d < kDimCount; ++d) {
+        b.useIdx[d] = plan.useIdx[d];
+        b.useX[d] = plan.useX[d];
+        b.idx[d] = b.buf(plan.first + d);
+        b.xs[d] = b.buf(plan.first + MAX_DIMENSIONS + d);
     }
     PointWalker pw(dest);
-    CountInt total = pointCount(dest);
+    pw.seek(begin);
     CountInt sinceCheck = 0;
-    for (CountInt k0 = 0; k0 < total; k0 += kBlock) {
-        int cnt = static_cast<int>(std::min<CountInt>(kBlock, total - k0));
+    for (CountInt k0 = begin; k0 < end; k0 += kBlock) {
+        int cnt = static_cast<int>(std::min<CountInt>(kBlock, end - k0));
         b.n = cnt;
         b.k0 = k0;
-        for (int i = 0; i < cnt; ++i) {
-            for (int d = 0; d < kDimCount; ++d)
-                if (b.useIdx[d]) b.idx[d][i] = static_cast<double>(pw.c[d]);
-            pw.next();
+        // Indices in runs along the rows: the higher ones stay fixed over a run.
+        for (int i = 0; i < cnt;) {
+            int run = static_cast<int>(std::min<CountInt>(cnt - i, pw.n[0] - pw.c[0]));
+            double row0 = static_cast<double>(pw.c[0]);
+            if (b.useIdx[0])
+                for (int r = 0; r < run; ++r) b.idx[0][i + r] = row0 + r;
+            for (int d = 1; d < kDimCount; ++d) {
+                if (!b.useIdx[d]) continue;
+                double v = static_cast<double>(pw.c[d]);
+                for (int r = 0; r < run; ++r) b.idx[d][i + r] = v;
+            }
+            pw.advance(run);
+            i += run;
         }
         for (int d = 0; d < kDimCount; ++d) {
             if (!b.useX[d]) continue;
@@ -1064,8 +1115,39 @@ int assignBlocks(HostState& hs, Wave& dest, Node& root, Fail& f) {
         if ((sinceCheck += cnt) >= kAbortStride) {
             sinceCheck = 0;
             if (abortCheck(hs, f)) return f.code;
+            if (stop.load(std::memory_order_relaxed)) return 0;
         }
     }
+    return 0;
+}
+
+// Large waves are split into contiguous pieces evaluated on their own
+// threads: block-wise evaluation reads only inputs and the destination at
+// the element itself, and every piece writes only its own elements.
+int assignBlocks(HostState& hs, Wave& dest, Node& root, Fail& f) {
+    BlockPlan plan = planBlocks(hs, dest, root);
+    CountInt total = pointCount(dest);
+    constexpr CountInt kPieceMin = CountInt(1) << 17;
+    int threads = static_cast<int>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
+    int pieces = static_cast<int>(std::min<CountInt>(threads, total / kPieceMin));
+    std::atomic<bool> stop{false};
+    if (pieces <= 1) return assignRange(hs, dest, root, plan, 0, total, f, stop);
+    CountInt per = (total + pieces - 1) / pieces;
+    per = (per + kBlock - 1) / kBlock * kBlock;
+    std::vector<Fail> fails(static_cast<size_t>(pieces));
+    std::vector<std::thread> pool;
+    for (int i = 0; i < pieces; ++i) {
+        CountInt begin = i * per, end = std::min(total, begin + per);
+        if (begin >= end) break;
+        pool.emplace_back([&, i, begin, end] {
+            if (assignRange(hs, dest, root, plan, begin, end, fails[static_cast<size_t>(i)], stop))
+                stop.store(true, std::memory_order_relaxed);
+        });
+    }
+    for (std::thread& t : pool) t.join();
+    // The failure of the earliest piece is the first in element order.
+    for (Fail& pf : fails)
+        if (pf.code) return f.set(pf.code, pf.msg);
     return 0;
 }
 

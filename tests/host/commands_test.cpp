@@ -116,6 +116,20 @@ TEST_F(Commands, OtherWavesAndTheDestinationInAnAssignment) {
     EXPECT_EQ(values("lazy"), (Values{-1, 0, 1, 2}));
 }
 
+TEST_F(Commands, LargeWavesGiveTheSameResultsAndTheFirstFailure) {
+    // Large enough to be evaluated in pieces on several threads.
+    ok("Make/D/N=(700, 400) big = p + 1000*q");
+    Values v = values("big");
+    ASSERT_EQ(v.size(), 280000u);
+    size_t wrong = 0;
+    for (size_t k = 0; k < v.size(); ++k) wrong += v[k] != static_cast<double>(k % 700 + 1000 * (k / 700));
+    EXPECT_EQ(wrong, 0u);
+    ok("Make/N=10 small = p");
+    EXPECT_EQ(run("big = small[q] + big"), HOST_INDEX_OUT_OF_RANGE);
+    EXPECT_NE(host->lastError().find("point 10 is out of range for wave 'small'"), std::string::npos) << host->lastError();
+    EXPECT_EQ(values("big"), v);
+}
+
 TEST_F(Commands, ValueListsAndTypes) {
     ok("Make/D d = {1.5, 2.5}; Make/I i = {1.4, -2.6, 3e10}; Make/W/U u = {-1, 70000, 3.5}; Make/C c = {1, 2}");
     EXPECT_EQ(values("d"), (Values{1.5, 2.5}));
