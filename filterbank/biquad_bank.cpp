@@ -77,6 +77,7 @@ struct alignas(32) LaneGroup {
     double gain[kLanes];             // P_4 times the output scale
     double x1[kLanes];               // input at n-1 carried in
     double x1Start[kLanes], x2Start[kLanes];   // the input history carried in
+    double x1End, x2End;             // the last two input samples (read before an in-place run)
     double w1[kSections][kLanes];    // normalised section outputs at n-1
     double w2[kSections][kLanes];    // and at n-2
 };
@@ -103,14 +104,21 @@ void setupLaneGroup(LaneGroup& g, const BiquadChannel* ch, int nl) {
     }
 }
 
+// The last two input samples, taken before a channel filtered in place
+// overwrites them.
+void noteInputEnd(LaneGroup& g, const float* in, int64_t rows) {
+    g.x1End = rows >= 1 ? in[rows - 1] : 0.0;
+    g.x2End = rows >= 2 ? in[rows - 2] : 0.0;
+}
+
 void finishLaneGroup(const LaneGroup& g, const BiquadChannel* ch, int nl, int64_t rows) {
     for (int l = 0; l < nl; ++l) {
         const double* c = ch[l].coefs;
         CascadeState st;
         // The input history is the input itself (exact in float) when the
         // call was long enough to see two samples.
-        st.x1 = rows >= 1 ? ch[l].input[rows - 1] : g.x1Start[l];
-        st.x2 = rows >= 2 ? ch[l].input[rows - 2] : (rows == 1 ? g.x1Start[l] : g.x2Start[l]);
+        st.x1 = rows >= 1 ? g.x1End : g.x1Start[l];
+        st.x2 = rows >= 2 ? g.x2End : (rows == 1 ? g.x1Start[l] : g.x2Start[l]);
         double p = 1.0;
         for (int k = 0; k < kSections; ++k) {
             p *= c[5 * k];
@@ -332,6 +340,7 @@ bool cpuHasAvx2() {
 void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2) {
     LaneGroup g;
     setupLaneGroup(g, ch, nl);
+    noteInputEnd(g, ch[0].input, rows);
     float* out[kLanes];
     for (int l = 0; l < kLanes; ++l) out[l] = ch[std::min(l, nl - 1)].output;
 #if ORVO_BIQUAD_AVX2
@@ -396,10 +405,12 @@ void filterBiquadChannels(const BiquadChannel* channels, int64_t count, int64_t 
     int64_t i = 0;
     while (i < count) {
         const BiquadChannel& c = channels[i];
-        // A channel filtered in place cannot share its input with others.
-        const bool laneable = path != BiquadPath::Scalar && c.output != c.input && fitsLaneForm(c.coefs);
-        if (!laneable) {
-            jobs.push_back({i, 1, false});
+        const bool laneable = path != BiquadPath::Scalar && fitsLaneForm(c.coefs);
+        // A channel filtered in place runs in a lane group of its own: the
+        // lane kernels read each block of input before writing any output
+        // that could overlap it, but another channel's input must stay intact.
+        if (!laneable || c.output == c.input) {
+            jobs.push_back({i, 1, laneable});
             ++i;
             continue;
         }

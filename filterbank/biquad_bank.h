@@ -37,7 +37,8 @@ enum class BiquadPath {
 // that share an input and have gammatone-shaped sections (b0 finite and
 // non-zero, b2 = 0) are computed side by side in SIMD lanes; the others one
 // at a time. Runs in parallel over lane groups and channels. An output may
-// coincide with its own input but not with another channel's input.
+// coincide with its own input (in place) but not overlap any other
+// channel's input or output.
 void filterBiquadChannels(const BiquadChannel* channels, int64_t count, int64_t rows,
                           BiquadPath path = BiquadPath::Automatic);
 
