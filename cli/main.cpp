@@ -34,7 +34,8 @@ volatile sig_atomic_t g_atPrompt = 0;
 
 void onInterrupt(int) {
     // A second Ctrl-C while an operation does not stop ends the program.
-    if (!g_atPrompt && g_interrupts.fetch_add(1) >= 1) {
+    int before = g_interrupts.fetch_add(1);
+    if (!g_atPrompt && before >= 1) {
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
         return;
