@@ -148,11 +148,27 @@ const char* opText(Op op) {
 
 // ---- parser ------------------------------------------------------------------
 
+// Limits that keep recursion on the stack: nesting of the text, and the
+// height of the tree evaluation walks.
+constexpr int kMaxNesting = 256;
+constexpr int kMaxHeight = 4000;
+
 struct Parser {
     Scanner& sc;
     const ExprEnv& env;
     Fail& f;
     int depth = 0;
+    int nesting = 0;
+
+    // Sets a node's height from its kids; a tree too tall is refused.
+    NodeP grown(NodeP n) {
+        if (!n) return n;
+        int h = 0;
+        for (const NodeP& k : n->kids) h = std::max(h, k->height);
+        n->height = h + 1;
+        if (n->height > kMaxHeight) return fail(HOST_SYNTAX_ERROR, "expression too long or nested too deeply");
+        return n;
+    }
 
     NodeP fail(int code, const std::string& msg) {
         f.set(code, msg);
@@ -175,7 +191,7 @@ struct Parser {
         NodeP n = mk(op, op == Op::Concat);
         n->kids.push_back(std::move(a));
         n->kids.push_back(std::move(b));
-        return n;
+        return grown(std::move(n));
     }
 
     NodeP expr() { return ternary(); }
@@ -197,7 +213,7 @@ struct Parser {
         n->kids.push_back(std::move(c));
         n->kids.push_back(std::move(a));
         n->kids.push_back(std::move(b));
-        return n;
+        return grown(std::move(n));
     }
 
     NodeP logicOr() {
@@ -263,6 +279,13 @@ struct Parser {
     }
 
     NodeP unary() {
+        if (++nesting > kMaxNesting) return fail(HOST_SYNTAX_ERROR, "expression nested too deeply");
+        NodeP n = unaryBody();
+        --nesting;
+        return n;
+    }
+
+    NodeP unaryBody() {
         char c = sc.peek();
         if (c == '-') {
             ++sc.pos;
@@ -271,7 +294,7 @@ struct Parser {
             if (a->isStr) return fail(HOST_WRONG_KIND, "unary '-' does not take a string");
             NodeP n = mk(Op::Neg);
             n->kids.push_back(std::move(a));
-            return n;
+            return grown(std::move(n));
         }
         if (c == '+') {
             ++sc.pos;
@@ -284,7 +307,7 @@ struct Parser {
             if (a->isStr) return fail(HOST_WRONG_KIND, "'!' does not take a string");
             NodeP n = mk(Op::Not);
             n->kids.push_back(std::move(a));
-            return n;
+            return grown(std::move(n));
         }
         return power();
     }
@@ -437,7 +460,7 @@ struct Parser {
                 if (!sc.accept(']')) return syntax("expected ']'");
                 n->kids.push_back(std::move(i));
             }
-            return n;
+            return grown(std::move(n));
         }
         if (env.dest) {
             if (w == env.dest) {
@@ -549,7 +572,7 @@ struct Parser {
         }
         --depth;
         if (!sc.accept(')')) return syntax("expected ')' after the arguments of " + std::string(name));
-        return n;
+        return grown(std::move(n));
     }
 
     NodeP primary() {

@@ -41,6 +41,7 @@ struct Node {
     Wave* wave = nullptr;           // Elem, WaveFn, NameOfWave, WaveUnits, DimLabel
     std::vector<std::unique_ptr<Node>> kids;
     int buf = -1;                   // block evaluation: this node's array
+    int height = 1;                 // of the subtree (evaluation recurses this deep)
 };
 
 struct ExprEnv {

@@ -313,6 +313,20 @@ TEST_F(Commands, BadInputFailsWithItsCodeAndChangesNothing) {
     EXPECT_EQ(host->lastError().rfind("error 3001 at <test>:1: ", 0), 0u) << host->lastError();
 }
 
+TEST_F(Commands, PathologicalExpressionsAreRefusedWithoutCrashing) {
+    const size_t n = 100000;
+    std::string chain = "1";
+    for (size_t i = 0; i < n; ++i) chain += "+1";
+    for (const std::string& e : {std::string(n, '(') + "1" + std::string(n, ')'), std::string(n, '-') + "1", chain}) {
+        EXPECT_EQ(run("Variable deep = " + e), HOST_SYNTAX_ERROR);
+        EXPECT_NE(host->lastError().find("too"), std::string::npos) << host->lastError().substr(0, 200);
+        EXPECT_FALSE(host->hasVariable("deep"));
+    }
+    std::string nested = "1";
+    for (int i = 0; i < 200; ++i) nested = "(" + nested + "+1)";
+    EXPECT_EQ(eval(nested), 201);
+}
+
 TEST_F(Commands, ErrorLinesNameTheSourceAndLine) {
     EXPECT_EQ(host->execute("Variable a = 1\n\na = nosuch\na = 5", "run.orvo"), HOST_UNKNOWN_NAME);
     EXPECT_EQ(host->lastError(), "error 3002 at run.orvo:3: unknown name 'nosuch'");
