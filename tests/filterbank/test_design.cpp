@@ -22,24 +22,21 @@ std::vector<double> coefsFor(double fs, double cf, double earQ = kDefaultEarQ, d
     return c;
 }
 
-// |H| of the cascade at frequency f, from scipy.
-double scipyGainAt(const std::vector<double>& c, double fs, double f) {
-    auto v = pythonValues("import numpy as np\n"
-                          "from scipy.signal import sosfreqz\n"
-                          "c = np.array(" + pyList(c) + ").reshape(4, 5)\n"
-                          "sos = np.hstack([c[:, 0:3], np.ones((4, 1)), c[:, 3:5]])\n"
-                          "w, h = sosfreqz(sos, worN=[" + std::to_string(f) + "], fs=" + std::to_string(fs) + ")\n"
-                          "print(repr(abs(h[0])))\n");
-    return v.empty() ? NAN : v[0];
-}
-
 TEST(GammatoneDesign, GainAtTheCentreFrequencyIsOne) {
     struct Case { double fs, cf, tol; };
-    for (Case k : {Case{44100, 1000, 1e-6}, Case{96000, 50, 1e-4}, Case{48000, 8000, 1e-6},
-                   Case{44100, 16000, 1e-6}}) {
-        auto c = coefsFor(k.fs, k.cf);
-        EXPECT_NEAR(scipyGainAt(c, k.fs, k.cf), 1.0, k.tol) << "cf " << k.cf << " fs " << k.fs;
+    const Case cases[] = {{44100, 1000, 1e-6}, {96000, 50, 1e-4}, {48000, 8000, 1e-6}, {44100, 16000, 1e-6}};
+    // |H| of each cascade at its centre frequency, from scipy.
+    std::string code = "import numpy as np\nfrom scipy.signal import sosfreqz\n";
+    for (const Case& k : cases) {
+        code += "c = np.array(" + pyList(coefsFor(k.fs, k.cf)) + ").reshape(4, 5)\n"
+                "sos = np.hstack([c[:, 0:3], np.ones((4, 1)), c[:, 3:5]])\n"
+                "w, h = sosfreqz(sos, worN=[" + std::to_string(k.cf) + "], fs=" + std::to_string(k.fs) + ")\n"
+                "print(repr(abs(h[0])))\n";
     }
+    auto gains = pythonValues(code);
+    ASSERT_EQ(gains.size(), std::size(cases));
+    for (size_t i = 0; i < gains.size(); ++i)
+        EXPECT_NEAR(gains[i], 1.0, cases[i].tol) << "cf " << cases[i].cf << " fs " << cases[i].fs;
 }
 
 TEST(GammatoneDesign, PolesFollowTheClosedFormAndEverySectionSharesThem) {
