@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "host/host_state.h"
 
@@ -184,7 +185,14 @@ int newWave(const std::string& name, int type, const CountInt dims[MAX_DIMENSION
     w->type = type;
     for (int d = 0; d < MAX_DIMENSIONS; ++d) w->dims[d] = dims[d];
     if (int rc = allocBlock(*w, bytes)) return rc;
-    if (type == TEXT_WAVE_TYPE) w->text.assign(static_cast<size_t>(pointCount(*w)), std::string());
+    if (type == TEXT_WAVE_TYPE) {
+        // Host routines return codes: the plug-in never sees an exception.
+        try {
+            w->text.assign(static_cast<size_t>(pointCount(*w)), std::string());
+        } catch (const std::bad_alloc&) {
+            return NOMEM;
+        }
+    }
     out = std::move(w);
     return 0;
 }
