@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "numeric/parallel.h"
@@ -69,7 +70,8 @@ bool fitsLaneForm(const double* c) {
 }
 
 // Coefficients and history of up to four channels, lane l of every row
-// belonging to channel l. Unused lanes hold zeros and produce zeros.
+// belonging to channel l. Unused lanes hold zeros and produce zeros. Every
+// row of four lanes starts on a 32-byte boundary (aligned vector loads).
 struct alignas(32) LaneGroup {
     double beta[kSections][kLanes];
     double na1[kSections][kLanes];   // -a1
@@ -77,10 +79,12 @@ struct alignas(32) LaneGroup {
     double gain[kLanes];             // P_4 times the output scale
     double x1[kLanes];               // input at n-1 carried in
     double x1Start[kLanes], x2Start[kLanes];   // the input history carried in
-    double x1End, x2End;             // the last two input samples (read before an in-place run)
     double w1[kSections][kLanes];    // normalised section outputs at n-1
     double w2[kSections][kLanes];    // and at n-2
+    double x1End, x2End;             // the last two input samples (read before an in-place run)
 };
+static_assert(offsetof(LaneGroup, gain) % 32 == 0 && offsetof(LaneGroup, x1) % 32 == 0 &&
+              offsetof(LaneGroup, w1) % 32 == 0 && offsetof(LaneGroup, w2) % 32 == 0);
 
 void setupLaneGroup(LaneGroup& g, const BiquadChannel* ch, int nl) {
     std::fill_n(reinterpret_cast<double*>(&g), sizeof(LaneGroup) / sizeof(double), 0.0);
