@@ -891,12 +891,12 @@ int cmdPrintf(Cmd& c) {
             ++j;
             while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j]))) ++j;
         }
-        size_t specEnd = j;
+        size_t directiveEnd = j;
         while (j < fmt.size() && (fmt[j] == 'l' || fmt[j] == 'h')) ++j;
         if (j >= fmt.size() || !std::strchr("dioxXucgGfFeEs", fmt[j]))
             return c.fail(HOST_NOT_IMPLEMENTED_FORMAT, "unsupported conversion in \"" + fmt.substr(i, j - i + 1) + "\"");
         char conv = fmt[j];
-        std::string spec = fmt.substr(i, specEnd - i);   // "%" flags width precision
+        std::string directive = fmt.substr(i, directiveEnd - i);   // "%" flags width precision
         if (next >= args.size()) return c.fail(HOST_SYNTAX_ERROR, "the format needs more arguments");
         const Node& a = *args[next++];
         char buf[512];
@@ -904,7 +904,7 @@ int cmdPrintf(Cmd& c) {
             std::string s;
             if (!a.isStr) return c.fail(HOST_WRONG_KIND, "%s needs a string argument");
             if (c.prefixed(evalString(c.hs, a, s, c.f))) return c.f.code;
-            std::snprintf(buf, sizeof buf, (spec + "s").c_str(), s.c_str());
+            std::snprintf(buf, sizeof buf, (directive + "s").c_str(), s.c_str());
             out += s.size() + 64 > sizeof buf ? s : std::string(buf);
         } else {
             double v;
@@ -912,7 +912,7 @@ int cmdPrintf(Cmd& c) {
             if (c.prefixed(evalNumber(c.hs, a, v, c.f))) return c.f.code;
             if (std::strchr("dioxXuc", conv)) {
                 if (!std::isfinite(v)) {
-                    std::string width = spec.substr(1);
+                    std::string width = directive.substr(1);
                     size_t dot = width.find('.');
                     if (dot != std::string::npos) width.resize(dot);
                     std::snprintf(buf, sizeof buf, ("%" + width + "s").c_str(),
@@ -922,11 +922,11 @@ int cmdPrintf(Cmd& c) {
                     long long k = t >= 9.2e18 ? std::numeric_limits<long long>::max()
                                   : t <= -9.2e18 ? std::numeric_limits<long long>::min()
                                                  : static_cast<long long>(t);
-                    std::string f2 = spec + "ll" + std::string(1, conv == 'c' ? 'd' : conv);
+                    std::string f2 = directive + "ll" + std::string(1, conv == 'c' ? 'd' : conv);
                     std::snprintf(buf, sizeof buf, f2.c_str(), k);
                 }
             } else {
-                std::snprintf(buf, sizeof buf, (spec + std::string(1, conv)).c_str(), v);
+                std::snprintf(buf, sizeof buf, (directive + std::string(1, conv)).c_str(), v);
             }
             out += buf;
         }
@@ -1135,6 +1135,8 @@ int runText(HostState& hs, const std::string& text, const std::string& source, i
             }
             hs.running = nullptr;
             endCommandFreeWaves(hs);
+            // An abort ends with the command it stopped.
+            if (rc == HOST_ABORTED) hs.abortFlag.store(false);
         }
         if (!rc) continue;
         std::string msg = f.msg.empty() ? codeMessage(hs, rc) : f.msg;

@@ -138,7 +138,7 @@ struct Parser {
         return true;
     }
 
-    bool spec(TemplateItem& item) {
+    bool valueOrGroup(TemplateItem& item) {
         if (isPunct('{')) return group(item);
         TemplateValue v;
         if (!value(v)) return false;
@@ -146,16 +146,16 @@ struct Parser {
         return true;
     }
 
-    // After a flag or keyword name: "=spec", "[=spec]" or nothing.
+    // After a flag or keyword name: "=values", "[=values]" or nothing.
     bool valuePart(TemplateItem& item, bool allowNone) {
         if (isPunct('=')) {
             ++at;
-            return spec(item);
+            return valueOrGroup(item);
         }
         if (isPunct('[') && isPunct('=', 1)) {
             at += 2;
             item.valueOptional = true;
-            if (!spec(item)) return false;
+            if (!valueOrGroup(item)) return false;
             return expect(']');
         }
         if (!allowNone) return fail("expected '=' after keyword " + item.name);

@@ -11,6 +11,7 @@ const char* const kAllKindsTemplate =
 
 AllKindsSeen seen;
 std::function<int(double)> frameBody;
+std::function<void(double)> functionHook;
 const char* extraTemplate = nullptr;
 int extraSize = 0;
 int versionSeen = 0;
@@ -49,15 +50,21 @@ int triple(double* rec) {
     return 0;
 }
 
+int hook(double* rec) {
+    if (functionHook) functionHook(rec[0]);
+    rec[1] = rec[0];
+    return 0;
+}
+
 const XOPFunctionDecl kFunctions[] = {
-    {"Dummy_sub", 2}, {"Dummy_triple", 1}, {"Dummy_missing", 1}, {"Dummy_fails", 1}};
+    {"Dummy_sub", 2}, {"Dummy_triple", 1}, {"Dummy_missing", 1}, {"Dummy_fails", 1}, {"Dummy_hook", 1}};
 
 void entry() {
     int message = GetXOPMessage();
     int index = static_cast<int>(GetXOPItem(0));
     using Fn = int (*)(double*);
-    Fn fns[] = {sub, triple, nullptr, triple};
-    if (index < 0 || index > 3) {
+    Fn fns[] = {sub, triple, nullptr, triple, hook};
+    if (index < 0 || index > 4) {
         SetXOPResult(0);
         return;
     }
@@ -108,13 +115,14 @@ const char* errorMessage(int code) { return code == 4321 ? "the dummy function f
 }  // namespace
 
 const XOPModule& module() {
-    static const XOPModule m{xopMain, kFunctions, 4, errorMessage};
+    static const XOPModule m{xopMain, kFunctions, 5, errorMessage};
     return m;
 }
 
 void reset() {
     seen = AllKindsSeen{};
     frameBody = nullptr;
+    functionHook = nullptr;
     extraTemplate = nullptr;
     extraSize = 0;
     versionSeen = 0;

@@ -86,7 +86,8 @@ extern int versionSeen;         // igorVersion at the start of XOPMain
 
 // External functions: Dummy_sub(a, b) = a - b, Dummy_triple(x) = 3x,
 // Dummy_missing(x) (the entry point gives no address), Dummy_fails(x)
-// (the call reports code 4321).
+// (the call reports code 4321), Dummy_hook(x) = x after running functionHook.
+extern std::function<void(double x)> functionHook;
 const XOPModule& module();
 void reset();
 

@@ -247,6 +247,20 @@ TEST_F(OperationCall, AbortDuringACallFailsTheCommandAndClears) {
     EXPECT_EQ(var("kept"), 7);
 }
 
+TEST_F(OperationCall, AbortDuringAWaveAssignmentRestoresTheWave) {
+    ok("Make/N=200000 w = 1");
+    dummy::functionHook = [this](double x) {
+        if (x == 1000) host->setAbort(true);
+    };
+    EXPECT_EQ(run("w = Dummy_hook(p)"), HOST_ABORTED);
+    EXPECT_EQ(values("w")[5000], 1);
+    EXPECT_EQ(run("Make/N=200000 fresh = Dummy_hook(p)"), HOST_ABORTED);
+    EXPECT_EQ(host->wave("fresh"), nullptr);
+    EXPECT_EQ(CheckAbort(0), 0);        // the abort ended with its command
+    ok("w = 2");
+    EXPECT_EQ(values("w")[5000], 2);
+}
+
 TEST_F(OperationCall, AnAbortPendingBeforeACommandStopsIt) {
     host->setAbort(true);
     EXPECT_EQ(run("Variable never = 1"), HOST_ABORTED);
