@@ -28,7 +28,8 @@ struct Variable;
 // follows at kWaveDataOffset, contiguous, rows fastest.
 struct OrvoWaveRec {
     orvo::host::Wave* wave;
-    char reserved[56];
+    void* allocation;               // what calloc gave, for free
+    char reserved[48];
 };
 
 // A data folder. DataFolderHandle is &folder->self, so *dfH is the folder.
@@ -69,6 +70,10 @@ using Folder = OrvoDataFolderRec;
 
 constexpr BCInt kWaveDataOffset = 64;
 
+inline void freeBlock(OrvoWaveRec* block) {
+    if (block) std::free(block->allocation);
+}
+
 struct Wave {
     OrvoWaveRec* block = nullptr;   // master pointer: waveHndl is &block
     std::string name;
@@ -91,7 +96,7 @@ struct Wave {
     Wave() = default;
     Wave(const Wave&) = delete;
     Wave& operator=(const Wave&) = delete;
-    ~Wave() { std::free(block); }
+    ~Wave() { freeBlock(block); }
 };
 
 struct Variable {

@@ -118,11 +118,15 @@ int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes) {
 namespace {
 
 int allocBlock(Wave& w, BCInt bytes) {
-    void* p = std::calloc(1, static_cast<size_t>(kWaveDataOffset + bytes));
+    // calloc leaves large blocks to the kernel's zero pages; the block (and so
+    // the data after its 64-byte header) starts on a 64-byte boundary.
+    void* p = std::calloc(1, static_cast<size_t>(kWaveDataOffset + bytes + kWaveDataOffset));
     if (!p) return NOMEM;
-    std::free(w.block);
-    w.block = static_cast<OrvoWaveRec*>(p);
+    freeBlock(w.block);
+    auto at = (reinterpret_cast<uintptr_t>(p) + kWaveDataOffset - 1) & ~uintptr_t(kWaveDataOffset - 1);
+    w.block = reinterpret_cast<OrvoWaveRec*>(at);
     w.block->wave = &w;
+    w.block->allocation = p;
     return 0;
 }
 
@@ -228,9 +232,7 @@ void swapContents(Wave& a, Wave& b) {
 int resetWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]) {
     std::unique_ptr<Wave> fresh;
     if (int rc = newWave(w.name, type, dims, fresh)) return rc;
-    swapContents(w, *fresh);
-    std::free(fresh->block);
-    fresh->block = nullptr;
+    swapContents(w, *fresh);    // fresh frees the former block
     return 0;
 }
 
@@ -282,10 +284,8 @@ int changeWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS], bool inde
         copyConverted(w, *fresh, [&](CountInt i) -> CountInt { return i < oldN ? i : -1; });
     }
     // Keep scaling, units and labels; swap the data in.
-    std::swap(w.block, fresh->block);
+    std::swap(w.block, fresh->block);   // fresh frees the former block
     w.block->wave = &w;
-    std::free(fresh->block);
-    fresh->block = nullptr;
     w.type = type;
     for (int d = 0; d < MAX_DIMENSIONS; ++d) w.dims[d] = dims[d];
     std::swap(w.text, fresh->text);
@@ -342,10 +342,7 @@ void disposeWave(HostState& hs, Wave* w) {
         owned = takeFrom(hs.freeWaves);
         if (!owned) owned = takeFrom(hs.heldFreeWaves);
     }
-    if (owned) {
-        std::free(owned->block);
-        owned->block = nullptr;
-    }
+    (void)owned;    // freed here, with its block
 }
 
 void endCommandFreeWaves(HostState& hs) {
@@ -355,9 +352,6 @@ void endCommandFreeWaves(HostState& hs) {
         if (w->holds > 0) {
             w->commandEnded = true;
             hs.heldFreeWaves.push_back(std::move(w));
-        } else {
-            std::free(w->block);
-            w->block = nullptr;
         }
     }
 }
@@ -430,23 +424,10 @@ bool folderHasHeldWaves(const Folder* f) {
     return false;
 }
 
-namespace {
-
-void freeFolderWaves(Folder* f) {
-    for (auto& w : f->waves) {
-        std::free(w->block);
-        w->block = nullptr;
-    }
-    for (auto& sub : f->folders) freeFolderWaves(sub.get());
-}
-
-}  // namespace
-
 void killFolder(HostState& hs, Folder* f) {
     Folder* parent = f->parent;
     if (!parent) return;
     if (folderContains(f, hs.current)) hs.current = parent;
-    freeFolderWaves(f);
     parent->index.erase(lower(f->name));
     for (auto it = parent->folders.begin(); it != parent->folders.end(); ++it) {
         if (it->get() == f) {

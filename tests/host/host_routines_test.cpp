@@ -112,6 +112,7 @@ TEST_F(HostRoutines, WaveDataAndItsShape) {
     ASSERT_EQ(MDAccessNumericWaveData(w, 0, &off), 0);
     float* data = reinterpret_cast<float*>(reinterpret_cast<char*>(*w) + off);
     EXPECT_EQ(data, WaveData(w));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 64, 0u);     // vector loads never straddle a line
     EXPECT_EQ(data[1 + 3 * 1], 11);     // column j starts at element j*rows
     data[5] = -5;
     EXPECT_EQ(values("w")[5], -5);
