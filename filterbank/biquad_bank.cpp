@@ -202,6 +202,124 @@ void runLaneGroupPortable(LaneGroup& g, const float* in, int64_t rows, float* co
     }
 }
 
+// Gammatone pairs. When a cascade's four sections share one pole pair
+// A(z) = 1 + a1 z^-1 + a2 z^-2 and the zeros of sections 1+2 (and of 3+4)
+// sum to a1, as Slaney's design has it, each pair of sections collapses:
+//   (1 + b1 z^-1)(1 + b2 z^-1) / A^2 = (1/A) (1 + d z^-2 / A),  d = b1 b2 - a2
+// (b the normalised zeros b1/b0). A pair then runs as u = x / A,
+// s = u[n-2] / A, v = u + d s: five multiply-adds for two sections, with no
+// separate additions. The sum of the zeros must meet a1 to within
+// kPairTolerance (relative), below which the dropped z^-1 term is lost in
+// double rounding.
+constexpr double kPairTolerance = 1e-12;
+
+bool fitsPairForm(const double* c) {
+    if (!fitsLaneForm(c)) return false;
+    const double a1 = c[3], a2 = c[4];
+    for (int k = 1; k < kSections; ++k)
+        if (c[5 * k + 3] != a1 || c[5 * k + 4] != a2) return false;
+    if (a2 == 0.0) return false;
+    for (int pair = 0; pair < 2; ++pair) {
+        const double* s = c + 10 * pair;
+        const double b1 = s[1] / s[0], b2 = s[6] / s[5];
+        if (std::fabs(b1 + b2 - a1) > kPairTolerance * (1.0 + std::fabs(a1))) return false;
+        if (b1 == 0.0 || b1 * b2 - a2 == 0.0) return false;
+    }
+    return true;
+}
+
+// Up to four channels in pair form, lane l of every row belonging to
+// channel l. u1/u2, s1/s2: the first pair's u and s at n-1 and n-2; the
+// second pair's are u1b/u2b, s1b/s2b. Signals are normalised as in the lane
+// form (the first pair's input is x, its output v = y_2 / (b0_1 b0_2); the
+// second pair's output v' = y_4 / P_4).
+struct alignas(32) PairGroup {
+    double na1[kLanes], na2[kLanes];   // -a1, -a2
+    double d1[kLanes], d2[kLanes];
+    double gain[kLanes];               // P_4 times the output scale
+    double u1[kLanes], u2[kLanes], s1[kLanes], s2[kLanes];
+    double u1b[kLanes], u2b[kLanes], s1b[kLanes], s2b[kLanes];
+    double vLast[kLanes];              // the first pair's output at n-1
+    double beta1[kLanes], beta3[kLanes];
+    double p1[kLanes], p12[kLanes], p123[kLanes];
+    double xLast;                      // the last input sample (read before an in-place run)
+};
+static_assert(offsetof(PairGroup, u1) % 32 == 0 && offsetof(PairGroup, vLast) % 32 == 0);
+
+// The pair state (u at n-1, n-2 and s at n-1, n-2) behind a direct-form-I
+// history: the pair's input at n-1 (x1), its first section's outputs
+// (ya, yb at n-1, n-2) and its second section's (va, vb), all normalised.
+// u follows from x1 = u1 + a1 u2 + a2 u3 and ya = u1 + b u2, yb = u2 + b u3.
+void pairStateFromHistory(double x1, double ya, double yb, double va, double vb, double a1, double a2,
+                          double b, double d, double& u1, double& u2, double& s1, double& s2) {
+    (void)a1;
+    u2 = (b * (x1 - ya) - a2 * yb) / d;
+    u1 = ya - b * u2;
+    s1 = (va - u1) / d;
+    s2 = (vb - u2) / d;
+}
+
+// And back: the first section's outputs at n-1, n-2 from u (u3 from the
+// input at n-1), the second's from v = u + d s.
+void historyFromPairState(double x1, double u1, double u2, double s1, double s2, double a1, double a2, double b,
+                          double d, double& ya, double& yb, double& va, double& vb) {
+    const double u3 = (x1 - u1 - a1 * u2) / a2;
+    ya = u1 + b * u2;
+    yb = u2 + b * u3;
+    va = u1 + d * s1;
+    vb = u2 + d * s2;
+}
+
+void setupPairGroup(PairGroup& g, const BiquadChannel* ch, int nl) {
+    std::fill_n(reinterpret_cast<double*>(&g), sizeof(PairGroup) / sizeof(double), 0.0);
+    for (int l = 0; l < nl; ++l) {
+        const double* c = ch[l].coefs;
+        const CascadeState st = loadState(ch[l].state);
+        const double a1 = c[3], a2 = c[4];
+        const double b1 = c[1] / c[0], b2 = c[6] / c[5], b3 = c[11] / c[10], b4 = c[16] / c[15];
+        const double p1 = c[0], p12 = p1 * c[5], p123 = p12 * c[10], p1234 = p123 * c[15];
+        g.na1[l] = -a1;
+        g.na2[l] = -a2;
+        g.d1[l] = b1 * b2 - a2;
+        g.d2[l] = b3 * b4 - a2;
+        g.gain[l] = p1234 * static_cast<double>(ch[l].scale);
+        g.beta1[l] = b1;
+        g.beta3[l] = b3;
+        g.p1[l] = p1;
+        g.p12[l] = p12;
+        g.p123[l] = p123;
+        const double v1 = st.y1[1] / p12;
+        pairStateFromHistory(st.x1, st.y1[0] / p1, st.y2[0] / p1, v1, st.y2[1] / p12, a1, a2, b1, g.d1[l],
+                             g.u1[l], g.u2[l], g.s1[l], g.s2[l]);
+        pairStateFromHistory(v1, st.y1[2] / p123, st.y2[2] / p123, st.y1[3] / p1234, st.y2[3] / p1234, a1, a2, b3,
+                             g.d2[l], g.u1b[l], g.u2b[l], g.s1b[l], g.s2b[l]);
+        g.vLast[l] = v1;
+    }
+}
+
+void finishPairGroup(const PairGroup& g, const BiquadChannel* ch, int nl, int64_t rows, double x2End) {
+    for (int l = 0; l < nl; ++l) {
+        const double a1 = -g.na1[l], a2 = -g.na2[l];
+        const CascadeState prior = loadState(ch[l].state);
+        CascadeState st;
+        st.x1 = rows >= 1 ? g.xLast : prior.x1;
+        st.x2 = rows >= 2 ? x2End : (rows == 1 ? prior.x1 : prior.x2);
+        double ya, yb, va, vb;
+        historyFromPairState(st.x1, g.u1[l], g.u2[l], g.s1[l], g.s2[l], a1, a2, g.beta1[l], g.d1[l], ya, yb, va, vb);
+        st.y1[0] = ya * g.p1[l];
+        st.y2[0] = yb * g.p1[l];
+        st.y1[1] = va * g.p12[l];
+        st.y2[1] = vb * g.p12[l];
+        const double p1234 = g.p123[l] * ch[l].coefs[15];
+        historyFromPairState(va, g.u1b[l], g.u2b[l], g.s1b[l], g.s2b[l], a1, a2, g.beta3[l], g.d2[l], ya, yb, va, vb);
+        st.y1[2] = ya * g.p123[l];
+        st.y2[2] = yb * g.p123[l];
+        st.y1[3] = va * p1234;
+        st.y2[3] = vb * p1234;
+        storeState(st, ch[l].state);
+    }
+}
+
 #if ORVO_BIQUAD_AVX2
 
 #define ORVO_AVX2 __attribute__((target("avx2,fma")))
@@ -334,6 +452,92 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
 #undef ORVO_SKEWED_STEP
 #undef ORVO_SECTION
 
+// The pair form on AVX2: the second pair runs one sample behind the first,
+// so that within a step the two pairs do not wait for each other.
+//
+// One pair advances one sample from its input `in`.
+#define ORVO_PAIR(U1, U2, S1, S2, in)                                                              \
+    do {                                                                                           \
+        const __m256d s_ = _mm256_fmadd_pd(na1, S1, _mm256_fmadd_pd(na2, S2, U2));                 \
+        const __m256d u_ = _mm256_fmadd_pd(na1, U1, _mm256_fmadd_pd(na2, U2, (in)));               \
+        S2 = S1;                                                                                   \
+        S1 = s_;                                                                                   \
+        U2 = U1;                                                                                   \
+        U1 = u_;                                                                                   \
+    } while (0)
+
+ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, float* const* out, int nl) {
+    if (rows <= 0) return;
+    const __m256d na1 = _mm256_load_pd(g.na1), na2 = _mm256_load_pd(g.na2);
+    __m256d u1 = _mm256_load_pd(g.u1), u2 = _mm256_load_pd(g.u2);
+    __m256d s1 = _mm256_load_pd(g.s1), s2 = _mm256_load_pd(g.s2);
+    __m256d u1b = _mm256_load_pd(g.u1b), u2b = _mm256_load_pd(g.u2b);
+    __m256d s1b = _mm256_load_pd(g.s1b), s2b = _mm256_load_pd(g.s2b);
+    // v: the first pair's newest output, which the second pair takes next.
+    __m256d v;
+    alignas(16) float o[4][kLanes];
+    auto put = [&](int64_t n, const float* val) {
+        for (int l = 0; l < nl; ++l) out[l][n] = val[l];
+    };
+    // Sample 0 enters the first pair only.
+    ORVO_PAIR(u1, u2, s1, s2, _mm256_set1_pd(in[0]));
+    v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
+    // Samples 1 .. rows-1 enter; outputs 0 .. rows-2 leave, one behind.
+    alignas(32) double xd[kBlock];
+#define ORVO_PAIR_STEP(x, dst)                                                                            \
+    do {                                                                                                  \
+        ORVO_PAIR(u1, u2, s1, s2, x);                                                                     \
+        ORVO_PAIR(u1b, u2b, s1b, s2b, v);                                                                 \
+        v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);                                                \
+        _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b), \
+                                                          _mm256_load_pd(g.gain))));                      \
+    } while (0)
+    for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
+        const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
+        for (int i = 0; i < m; ++i) xd[i] = in[n0 + i];
+        int i = 0;
+        // Four samples of four channels, transposed so that each channel's
+        // four consecutive samples go to its column in one store.
+        for (; i + 4 <= m; i += 4) {
+            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
+            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 1), o[1]);
+            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 2), o[2]);
+            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 3), o[3]);
+            __m128 r0 = _mm_load_ps(o[0]), r1 = _mm_load_ps(o[1]);
+            __m128 r2 = _mm_load_ps(o[2]), r3 = _mm_load_ps(o[3]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            const int64_t n = n0 + i - 1;
+            switch (nl) {
+                case 4: _mm_storeu_ps(out[3] + n, r3); [[fallthrough]];
+                case 3: _mm_storeu_ps(out[2] + n, r2); [[fallthrough]];
+                case 2: _mm_storeu_ps(out[1] + n, r1); [[fallthrough]];
+                default: _mm_storeu_ps(out[0] + n, r0);
+            }
+        }
+        for (; i < m; ++i) {
+            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
+            put(n0 + i - 1, o[0]);
+        }
+    }
+#undef ORVO_PAIR_STEP
+    // The last output: the second pair takes the first pair's last v.
+    ORVO_PAIR(u1b, u2b, s1b, s2b, v);
+    _mm_store_ps(o[0], _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
+                                                     _mm256_load_pd(g.gain))));
+    put(rows - 1, o[0]);
+    _mm256_store_pd(g.u1, u1);
+    _mm256_store_pd(g.u2, u2);
+    _mm256_store_pd(g.s1, s1);
+    _mm256_store_pd(g.s2, s2);
+    _mm256_store_pd(g.u1b, u1b);
+    _mm256_store_pd(g.u2b, u2b);
+    _mm256_store_pd(g.s1b, s1b);
+    _mm256_store_pd(g.s2b, s2b);
+    _mm256_store_pd(g.vLast, v);
+}
+
+#undef ORVO_PAIR
+
 bool cpuHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
@@ -341,7 +545,31 @@ bool cpuHasAvx2() {
 
 #endif
 
+#if ORVO_BIQUAD_AVX2
+void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows) {
+    PairGroup g;
+    setupPairGroup(g, ch, nl);
+    const float* in = ch[0].input;
+    g.xLast = in[rows - 1];
+    const double x2End = rows >= 2 ? in[rows - 2] : 0.0;
+    float* out[kLanes];
+    for (int l = 0; l < kLanes; ++l) out[l] = ch[std::min(l, nl - 1)].output;
+    runPairGroupAvx2(g, in, rows, out, nl);
+    finishPairGroup(g, ch, nl, rows, x2End);
+}
+#endif
+
 void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2) {
+#if ORVO_BIQUAD_AVX2
+    if (avx2) {
+        bool pairs = true;
+        for (int l = 0; l < nl && pairs; ++l) pairs = fitsPairForm(ch[l].coefs);
+        if (pairs) {
+            doPairGroup(ch, nl, rows);
+            return;
+        }
+    }
+#endif
     LaneGroup g;
     setupLaneGroup(g, ch, nl);
     noteInputEnd(g, ch[0].input, rows);
