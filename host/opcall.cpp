@@ -69,7 +69,9 @@ struct Call {
             if (readPathText(sc, env(slash), text, probe, true)) {
                 char next = sc.peek();
                 Variable* v = resolveVariablePath(hs, text);
-                if (v && v->isString && v->isNull && (next == 0 || next == ',' || next == '}' || next == '/')) {
+                // Unless an operator follows, the value is the variable itself.
+                bool operatorFollows = next && std::strchr("+=!?<>&|", next);
+                if (v && v->isString && v->isNull && !operatorFollows) {
                     h = nullptr;
                     return 0;
                 }
