@@ -324,6 +324,33 @@ void finishPairGroup(const PairGroup& g, const BiquadChannel* ch, int nl, int64_
 
 #define ORVO_AVX2 __attribute__((target("avx2,fma")))
 
+// Four samples of each of nl channels (r_l = channel l) to their columns at
+// row n. With stream, and every column on a 16-byte boundary, the stores
+// bypass the cache: when all cores fill a large output, writing without
+// first reading each line roughly doubles the rate memory allows.
+ORVO_AVX2 __attribute__((always_inline)) inline void storeColumns(float* const* out, int64_t n, int nl, bool stream,
+                                                                  __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+    if (stream && nl == kLanes) {
+        _mm_stream_ps(out[0] + n, r0);
+        _mm_stream_ps(out[1] + n, r1);
+        _mm_stream_ps(out[2] + n, r2);
+        _mm_stream_ps(out[3] + n, r3);
+        return;
+    }
+    switch (nl) {
+        case 4: _mm_storeu_ps(out[3] + n, r3); [[fallthrough]];
+        case 3: _mm_storeu_ps(out[2] + n, r2); [[fallthrough]];
+        case 2: _mm_storeu_ps(out[1] + n, r1); [[fallthrough]];
+        default: _mm_storeu_ps(out[0] + n, r0);
+    }
+}
+
+bool columnsAligned(float* const* out, int nl) {
+    for (int l = 0; l < nl; ++l)
+        if ((reinterpret_cast<uintptr_t>(out[l]) & 15) != 0) return false;
+    return true;
+}
+
 // The AVX2 lane group keeps its eight section values in named registers
 // (w1_k = section k's output at n-1, w2_k at n-2, normalised); coefficients
 // stay in the group record and are read as memory operands.
@@ -355,8 +382,11 @@ void finishPairGroup(const PairGroup& g, const BiquadChannel* ch, int nl, int64_
 // Section 3's newest output, scaled, as four floats (lane l = channel l).
 #define ORVO_OUTPUT(dst) _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(w1_3, _mm256_load_pd(g.gain))))
 
-ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, float* const* out, int nl) {
+ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, float* const* out, int nl,
+                                bool stream) {
     if (rows <= 0) return;
+    // The stores below land on rows n0 + i - 3, a multiple of 4.
+    stream = stream && columnsAligned(out, nl);
     __m256d w1_0 = _mm256_load_pd(g.w1[0]), w2_0 = _mm256_load_pd(g.w2[0]);
     __m256d w1_1 = _mm256_load_pd(g.w1[1]), w2_1 = _mm256_load_pd(g.w2[1]);
     __m256d w1_2 = _mm256_load_pd(g.w1[2]), w2_2 = _mm256_load_pd(g.w2[2]);
@@ -409,13 +439,7 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
                 __m128 r0 = _mm_load_ps(o[0]), r1 = _mm_load_ps(o[1]);
                 __m128 r2 = _mm_load_ps(o[2]), r3 = _mm_load_ps(o[3]);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                const int64_t n = n0 + i - 3;
-                switch (nl) {
-                    case 4: _mm_storeu_ps(out[3] + n, r3); [[fallthrough]];
-                    case 3: _mm_storeu_ps(out[2] + n, r2); [[fallthrough]];
-                    case 2: _mm_storeu_ps(out[1] + n, r1); [[fallthrough]];
-                    default: _mm_storeu_ps(out[0] + n, r0);
-                }
+                storeColumns(out, n0 + i - 3, nl, stream, r0, r1, r2, r3);
             }
             for (; i < m; ++i) {
                 const double* x = xd + 1 + i;
@@ -438,6 +462,7 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
         for (int j = 0; j < 3; ++j)
             for (int l = 0; l < nl; ++l) out[l][rows - 3 + j] = o[j][l];
     }
+    if (stream) _mm_sfence();
     _mm256_store_pd(g.w1[0], w1_0);
     _mm256_store_pd(g.w2[0], w2_0);
     _mm256_store_pd(g.w1[1], w1_1);
@@ -466,8 +491,11 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
         U1 = u_;                                                                                   \
     } while (0)
 
-ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, float* const* out, int nl) {
+ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, float* const* out, int nl,
+                                bool stream) {
     if (rows <= 0) return;
+    // The stores below land on rows n0 + i - 1, a multiple of 4.
+    stream = stream && columnsAligned(out, nl);
     const __m256d na1 = _mm256_load_pd(g.na1), na2 = _mm256_load_pd(g.na2);
     __m256d u1 = _mm256_load_pd(g.u1), u2 = _mm256_load_pd(g.u2);
     __m256d s1 = _mm256_load_pd(g.s1), s2 = _mm256_load_pd(g.s2);
@@ -506,13 +534,7 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
             __m128 r0 = _mm_load_ps(o[0]), r1 = _mm_load_ps(o[1]);
             __m128 r2 = _mm_load_ps(o[2]), r3 = _mm_load_ps(o[3]);
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            const int64_t n = n0 + i - 1;
-            switch (nl) {
-                case 4: _mm_storeu_ps(out[3] + n, r3); [[fallthrough]];
-                case 3: _mm_storeu_ps(out[2] + n, r2); [[fallthrough]];
-                case 2: _mm_storeu_ps(out[1] + n, r1); [[fallthrough]];
-                default: _mm_storeu_ps(out[0] + n, r0);
-            }
+            storeColumns(out, n0 + i - 1, nl, stream, r0, r1, r2, r3);
         }
         for (; i < m; ++i) {
             ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
@@ -525,6 +547,7 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     _mm_store_ps(o[0], _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
                                                      _mm256_load_pd(g.gain))));
     put(rows - 1, o[0]);
+    if (stream) _mm_sfence();
     _mm256_store_pd(g.u1, u1);
     _mm256_store_pd(g.u2, u2);
     _mm256_store_pd(g.s1, s1);
@@ -546,7 +569,7 @@ bool cpuHasAvx2() {
 #endif
 
 #if ORVO_BIQUAD_AVX2
-void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows) {
+void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows, bool stream) {
     PairGroup g;
     setupPairGroup(g, ch, nl);
     const float* in = ch[0].input;
@@ -554,18 +577,18 @@ void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows) {
     const double x2End = rows >= 2 ? in[rows - 2] : 0.0;
     float* out[kLanes];
     for (int l = 0; l < kLanes; ++l) out[l] = ch[std::min(l, nl - 1)].output;
-    runPairGroupAvx2(g, in, rows, out, nl);
+    runPairGroupAvx2(g, in, rows, out, nl, stream);
     finishPairGroup(g, ch, nl, rows, x2End);
 }
 #endif
 
-void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2) {
+void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2, bool stream) {
 #if ORVO_BIQUAD_AVX2
     if (avx2) {
         bool pairs = true;
         for (int l = 0; l < nl && pairs; ++l) pairs = fitsPairForm(ch[l].coefs);
         if (pairs) {
-            doPairGroup(ch, nl, rows);
+            doPairGroup(ch, nl, rows, stream);
             return;
         }
     }
@@ -577,11 +600,12 @@ void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2) {
     for (int l = 0; l < kLanes; ++l) out[l] = ch[std::min(l, nl - 1)].output;
 #if ORVO_BIQUAD_AVX2
     if (avx2)
-        runLaneGroupAvx2(g, ch[0].input, rows, out, nl);
+        runLaneGroupAvx2(g, ch[0].input, rows, out, nl, stream);
     else
 #endif
         runLaneGroupPortable(g, ch[0].input, rows, out, nl);
     (void)avx2;
+    (void)stream;
     finishLaneGroup(g, ch, nl, rows);
 }
 
@@ -655,10 +679,12 @@ void filterBiquadChannels(const BiquadChannel* channels, int64_t count, int64_t 
         jobs.push_back({i, n, true});
         i += n;
     }
+    // Cores filling the output together are bound by memory, one alone is not.
+    const bool stream = parallelThreads() > 1 && jobs.size() > 1;
     parallelFor(static_cast<int64_t>(jobs.size()), [&](int64_t j) {
         const Job& job = jobs[static_cast<size_t>(j)];
         if (job.lanes)
-            doLaneGroup(channels + job.first, job.count, rows, avx2);
+            doLaneGroup(channels + job.first, job.count, rows, avx2, stream);
         else
             doBiquadCascade(channels[job.first], rows);
     });
