@@ -7,10 +7,12 @@
 //   BM_MachineFmaLimit               one core's 256-bit double multiply-add
 //                                    rate, measured in the same run
 //
-// Rates are channel-samples per second ("items_per_second"). The lane
-// kernel spends 13 multiply-adds (4 lanes wide) per 4 channel-samples, so a
-// core's limit in channel-samples per second is its lane-FMA rate / 13
-// ("channel_samples_limit" of BM_MachineFmaLimit).
+// Rates are channel-samples per second ("items_per_second"). The gammatone
+// pair kernel spends 11 multiply-adds (4 double lanes wide) per step of 4
+// channel-samples, so a core's limit in channel-samples per second is its
+// lane-FMA rate * 4 / (11 * 4) ("channel_samples_limit" of BM_MachineFmaLimit);
+// "textbook_limit" is the same for a direct-form cascade of 4 biquads with
+// b2 = 0 (16 multiply-adds per channel-sample).
 //
 // bench/filterbank_vs_scipy.py runs this next to scipy's sosfilt on the same
 // coefficients (`bench_filterbank --write-coefs=PATH` writes them) and
@@ -185,7 +187,9 @@ void BM_MachineFmaLimit(benchmark::State& state) {
     state.counters["lane_fma_per_second"] =
         benchmark::Counter(laneFmas * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["channel_samples_limit"] =
-        benchmark::Counter(laneFmas / 13.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(laneFmas / 11.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["textbook_limit"] =
+        benchmark::Counter(laneFmas / 16.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MachineFmaLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

@@ -56,6 +56,12 @@ def main():
         k, e = job
         return sosfilt(sos[k], x[e])
 
+    # Each output dropped at once, so its memory is reused like Orvo's
+    # engine reuses its arrays; the "kept" run holds all 128 outputs, as a
+    # command that makes a new output wave does.
+    def drop(job):
+        one(job)
+
     def timed(fn):
         times = []
         for _ in range(runs):
@@ -64,9 +70,10 @@ def main():
             times.append(time.perf_counter() - t0)
         return work / median(times)
 
-    scipy1 = timed(lambda: [one(j) for j in jobs])
+    scipy1 = timed(lambda: [drop(j) for j in jobs])
+    scipyKept = timed(lambda: [one(j) for j in jobs])
     with concurrent.futures.ThreadPoolExecutor(max_workers=cores) as pool:
-        scipyN = timed(lambda: list(pool.map(one, jobs)))
+        scipyN = timed(lambda: list(pool.map(drop, jobs)))
 
     out = subprocess.run([bench, "--benchmark_format=json", f"--benchmark_repetitions={runs}",
                           "--benchmark_report_aggregates_only=true"],
@@ -80,27 +87,39 @@ def main():
         b = results.get(name)
         return b.get("items_per_second") if b else None
 
-    limit = results.get("BM_MachineFmaLimit/real_time", {}).get("channel_samples_limit")
+    fma = results.get("BM_MachineFmaLimit/real_time", {})
+    limit = fma.get("channel_samples_limit")
+    textbook = fma.get("textbook_limit")
     rows_out = [
         ("scipy sosfilt per channel, 1 thread", scipy1),
+        ("scipy sosfilt per channel, 1 thread, all outputs kept", scipyKept),
         (f"scipy sosfilt, thread pool of {cores}", scipyN),
         ("Orvo scalar reference, 1 thread", rate("BM_BankKernel/path:2/threads:1/real_time")),
         ("Orvo portable lanes, 1 thread", rate("BM_BankKernel/path:1/threads:1/real_time")),
-        ("Orvo lane kernel, 1 thread", rate("BM_BankKernel/path:0/threads:1/real_time")),
-        (f"Orvo lane kernel, {cores} threads", rate(f"BM_BankKernel/path:0/threads:{cores}/real_time")),
+        ("Orvo lane kernel (arrays reused), 1 thread", rate("BM_BankKernel/path:0/threads:1/real_time")),
+        (f"Orvo lane kernel (arrays reused), {cores} threads",
+         rate(f"BM_BankKernel/path:0/threads:{cores}/real_time")),
         ("Orvo_FilterBankBiquad command, 1 thread", rate("BM_BankOperation/path:0/threads:1/real_time")),
         (f"Orvo_FilterBankBiquad command, {cores} threads",
          rate(f"BM_BankOperation/path:0/threads:{cores}/real_time")),
-        ("one core's FMA limit for the lane kernel (13 FMAs / 4 channel-samples)", limit),
+        ("one core's FMA limit, gammatone pair kernel (11 FMAs per 4 channel-samples)", limit),
+        ("one core's FMA limit, direct-form cascade (16 FMAs per channel-sample)", textbook),
     ]
     label = results.get("BM_BankKernel/path:0/threads:1/real_time", {}).get("label", "")
     print(f"64 channels x 2 ears x {rows} samples = {work / 1e6:.1f} M channel-samples; lane kernel: {label}")
-    print(f"{'what':<74} {'M ch-samples/s':>15} {'x scipy 1 thread':>17}")
+    print(f"{'what':<78} {'M ch-samples/s':>15} {'x scipy 1 thread':>17}")
     for name, r in rows_out:
         if r is None:
-            print(f"{name:<74} {'n/a':>15}")
+            print(f"{name:<78} {'n/a':>15}")
             continue
-        print(f"{name:<74} {r / 1e6:15.0f} {r / scipy1:17.1f}")
+        print(f"{name:<78} {r / 1e6:15.0f} {r / scipy1:17.1f}")
+    if fma.get("lane_fma_per_second"):
+        print(f"measured: {fma['lane_fma_per_second'] / 1e9:.1f} G double lane-FMA/s on one core "
+              f"(4 lanes x FMA pipes x clock)")
+    command = rate("BM_BankOperation/path:0/threads:1/real_time")
+    if command:
+        print(f"command (new output wave each call) against scipy keeping its outputs: "
+              f"{command / scipyKept:.1f}x on one thread")
     one_core = rate("BM_BankKernel/path:0/threads:1/real_time")
     if one_core and limit:
         print(f"lane kernel on one core: {100 * one_core / limit:.0f} % of the FMA limit")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds orvo and runs the research pipeline script (examples/pipeline.orvo) (or the scripts given).
+# Builds orvo and runs the research pipeline script, or the scripts given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 "./scripts/build.sh" >/dev/null
