@@ -200,6 +200,7 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     if (int err = checkStillSized(out.wave, NT_FP32, rows * channels * ears)) return err;
     float* output = nullptr;
     if (int err = getWaveData(out.wave, &output)) return err;
+    adviseSequentialFill(output, static_cast<int64_t>(sizeof(float)) * rows * channels * ears);
 
     // 5. Every channel whose centre frequency is finite and whose column has
     // more than half of its values finite; the others stay zero.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace orvo {
 
 namespace {
@@ -59,6 +63,20 @@ int makeDelaysWave(DestWave& dest, CountInt rows, CountInt columns, CountInt lay
 int checkStillSized(waveHndl wave, int type, CountInt points) {
     if (!wave || WaveType(wave) != type || WavePoints(wave) != points) return ORVO_EXCLUSIVE_FLAGS;
     return 0;
+}
+
+void adviseSequentialFill(void* data, int64_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    // Below a few huge pages the advice cannot pay for itself.
+    constexpr int64_t kHugePage = 2 << 20;
+    if (bytes < 4 * kHugePage) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~uintptr_t(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 int setRowScaling(waveHndl wave, double delta, double offset, const char* units) {
