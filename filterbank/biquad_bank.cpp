@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "numeric/parallel.h"
@@ -320,6 +321,54 @@ void finishPairGroup(const PairGroup& g, const BiquadChannel* ch, int nl, int64_
     }
 }
 
+// The pair form in generic vectors, the same schedule as the AVX2 kernel:
+// the second pair one sample behind the first.
+void runPairGroupPortable(PairGroup& g, const float* in, int64_t rows, float* const* out, int nl) {
+    if (rows <= 0) return;
+    Lanes na1, na2, d1, d2, gain, u1, u2, s1, s2, u1b, u2b, s1b, s2b, x, v;
+    loadLanes(na1, g.na1);
+    loadLanes(na2, g.na2);
+    loadLanes(d1, g.d1);
+    loadLanes(d2, g.d2);
+    loadLanes(gain, g.gain);
+    loadLanes(u1, g.u1);
+    loadLanes(u2, g.u2);
+    loadLanes(s1, g.s1);
+    loadLanes(s2, g.s2);
+    loadLanes(u1b, g.u1b);
+    loadLanes(u2b, g.u2b);
+    loadLanes(s1b, g.s1b);
+    loadLanes(s2b, g.s2b);
+    auto pair = [&](Lanes& U1, Lanes& U2, Lanes& S1, Lanes& S2, const Lanes& input) {
+        const Lanes sNew = na1 * S1 + (na2 * S2 + U2);
+        const Lanes uNew = na1 * U1 + (na2 * U2 + input);
+        S2 = S1;
+        S1 = sNew;
+        U2 = U1;
+        U1 = uNew;
+    };
+    auto put = [&](int64_t n) {
+        const Lanes y = (u1b + d2 * s1b) * gain;
+        for (int l = 0; l < nl; ++l) out[l][n] = static_cast<float>(y[l]);
+    };
+    broadcastLanes(x, in[0]);
+    pair(u1, u2, s1, s2, x);
+    v = u1 + d1 * s1;
+    for (int64_t n = 1; n < rows; ++n) {
+        broadcastLanes(x, in[n]);
+        pair(u1, u2, s1, s2, x);
+        pair(u1b, u2b, s1b, s2b, v);
+        v = u1 + d1 * s1;
+        put(n - 1);
+    }
+    pair(u1b, u2b, s1b, s2b, v);
+    put(rows - 1);
+    for (auto [dst, src] : {std::pair{g.u1, &u1}, std::pair{g.u2, &u2}, std::pair{g.s1, &s1}, std::pair{g.s2, &s2},
+                            std::pair{g.u1b, &u1b}, std::pair{g.u2b, &u2b}, std::pair{g.s1b, &s1b},
+                            std::pair{g.s2b, &s2b}, std::pair{g.vLast, &v}})
+        __builtin_memcpy(dst, src, sizeof(Lanes));
+}
+
 #if ORVO_BIQUAD_AVX2
 
 #define ORVO_AVX2 __attribute__((target("avx2,fma")))
@@ -568,8 +617,7 @@ bool cpuHasAvx2() {
 
 #endif
 
-#if ORVO_BIQUAD_AVX2
-void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows, bool stream) {
+void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2, bool stream) {
     PairGroup g;
     setupPairGroup(g, ch, nl);
     const float* in = ch[0].input;
@@ -577,22 +625,24 @@ void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows, bool stream) {
     const double x2End = rows >= 2 ? in[rows - 2] : 0.0;
     float* out[kLanes];
     for (int l = 0; l < kLanes; ++l) out[l] = ch[std::min(l, nl - 1)].output;
-    runPairGroupAvx2(g, in, rows, out, nl, stream);
+#if ORVO_BIQUAD_AVX2
+    if (avx2)
+        runPairGroupAvx2(g, in, rows, out, nl, stream);
+    else
+#endif
+        runPairGroupPortable(g, in, rows, out, nl);
+    (void)avx2;
+    (void)stream;
     finishPairGroup(g, ch, nl, rows, x2End);
 }
-#endif
 
 void doLaneGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2, bool stream) {
-#if ORVO_BIQUAD_AVX2
-    if (avx2) {
-        bool pairs = true;
-        for (int l = 0; l < nl && pairs; ++l) pairs = fitsPairForm(ch[l].coefs);
-        if (pairs) {
-            doPairGroup(ch, nl, rows, stream);
-            return;
-        }
+    bool pairs = true;
+    for (int l = 0; l < nl && pairs; ++l) pairs = fitsPairForm(ch[l].coefs);
+    if (pairs) {
+        doPairGroup(ch, nl, rows, avx2, stream);
+        return;
     }
-#endif
     LaneGroup g;
     setupLaneGroup(g, ch, nl);
     noteInputEnd(g, ch[0].input, rows);
