@@ -97,7 +97,10 @@ void threadArgs(benchmark::internal::Benchmark* b, bool allPaths) {
     for (int path : {0, 1, 2}) {
         if (path > 0 && !allPaths) break;
         b->Args({path, 1});
-        if (path == 0 && all > 1) b->Args({path, all});
+        if (path != 0) continue;
+        // The scaling over cores: powers of two below the machine's count, then all.
+        for (int t = 2; t < all; t *= 2) b->Args({path, t});
+        if (all > 1) b->Args({path, all});
     }
     b->ArgNames({"path", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }

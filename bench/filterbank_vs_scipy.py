@@ -123,9 +123,22 @@ def main():
     one_core = rate("BM_BankKernel/path:0/threads:1/real_time")
     if one_core and limit:
         print(f"lane kernel on one core: {100 * one_core / limit:.0f} % of the FMA limit")
-    all_cores = rate(f"BM_BankKernel/path:0/threads:{cores}/real_time")
-    if one_core and all_cores:
-        print(f"scaling over {cores} cores: {all_cores / one_core:.1f}x")
+    if one_core:
+        steps = []
+        t = 2
+        while t < cores:
+            steps.append(t)
+            t *= 2
+        steps.append(cores)
+        scaling = []
+        for t in steps:
+            r = rate(f"BM_BankKernel/path:0/threads:{t}/real_time")
+            if r:
+                scaling.append(f"{t} threads {r / one_core:.1f}x")
+        print("lane kernel scaling over cores: " + ", ".join(scaling))
+        # 128 channel-ears in lane groups of 4 make 32 equal jobs: with T
+        # threads the slowest thread runs ceil(32 / T) of them.
+        print(f"  (32 jobs of 4 channels: at most {32 / -(-32 // cores):.1f}x on {cores} threads)")
 
 
 if __name__ == "__main__":
