@@ -102,12 +102,12 @@ struct ColumnsDest {
     float* data = nullptr;
 };
 
-int makeColumns(orvo::DestContext& dests, int encountered, const DataFolderAndName& spec, int paramSet,
+int makeColumns(orvo::DestContext& dests, int encountered, const DataFolderAndName& given, int paramSet,
                 const char* base, const char* suffix, int64_t rows, int64_t channels, ColumnsDest& out) {
     using namespace orvo;
     char name[MAX_OBJ_NAME + 1];
     joinName(name, base, suffix);
-    resolveDest(dests, encountered, spec, paramSet, name, out.dest);
+    resolveDest(dests, encountered, given, paramSet, name, out.dest);
     out.rows = rows;
     return makeDestWave(out.dest, kDestReplace, rows, channels, 0, 0, NT_FP32);
 }

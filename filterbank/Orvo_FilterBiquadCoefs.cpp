@@ -169,11 +169,11 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
 
     // 3. Destinations: impulse, envelope, spectrum, envelope spectrum.
     DestWave impulseOut, envelopeOut, spectrumOut, envSpectrumOut;
-    auto make = [&](int encountered, const DataFolderAndName& spec, int paramSet, const char* suffix,
+    auto make = [&](int encountered, const DataFolderAndName& given, int paramSet, const char* suffix,
                     int64_t rows, DestWave& d) {
         char name[MAX_OBJ_NAME + 1];
         joinName(name, base, suffix);
-        resolveDest(dests, encountered, spec, paramSet, name, d);
+        resolveDest(dests, encountered, given, paramSet, name, d);
         return makeDestWave(d, kDestReplace, rows, 0, 0, 0, NT_FP32);
     };
     if (wantI) {

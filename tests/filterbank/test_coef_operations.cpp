@@ -145,16 +145,16 @@ TEST_F(CoefOps, SpectraMatchNumpy) {
     const size_t rows = imp.size() / 2;
     // Bin 0 carries DC and Nyquist together: sqrt(X0^2 + X_{N/2}^2).
     auto ref = pythonValues("import numpy as np\n"
-                            "def spec(x):\n"
+                            "def amplitudes(x):\n"
                             "    X = np.fft.rfft(np.array(x[:256]))\n"
                             "    m = np.abs(X[:128])\n"
                             "    m[0] = np.hypot(X[0].real, X[128].real)\n"
                             "    return 20 * np.log10(m)\n"
                             "imp = np.array(" + pyList(imp) + ").reshape(2, -1)\n"
                             "env = np.array(" + pyList(env) + ").reshape(2, -1)\n"
-                            "for c in imp: print(' '.join(repr(float(v)) for v in spec(c)))\n"
+                            "for c in imp: print(' '.join(repr(float(v)) for v in amplitudes(c)))\n"
                             "for c in env:\n"
-                            "    s = spec(c)\n"
+                            "    s = amplitudes(c)\n"
                             "    print(' '.join(repr(float(v)) for v in s - s.max()))\n");
     ASSERT_EQ(ref.size(), 4 * 128u);
     ASSERT_EQ(rows, 480u);
