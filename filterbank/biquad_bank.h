@@ -35,10 +35,11 @@ enum class BiquadPath {
 
 // Filters every channel over `rows` samples, updating its state. Channels
 // that share an input and have gammatone-shaped sections (b0 finite and
-// non-zero, b2 = 0) are computed side by side in SIMD lanes; the others one
-// at a time. Runs in parallel over lane groups and channels. An output may
-// coincide with its own input (in place) but not overlap any other
-// channel's input or output.
+// non-zero, b2 = 0) are computed four at a time in SIMD lanes; those whose
+// sections also share their poles with zeros in Slaney's pairs run two
+// sections per five multiply-adds; the others one at a time. Runs in
+// parallel over lane groups and channels. An output may coincide with its
+// own input (in place) but not overlap any other channel's input or output.
 void filterBiquadChannels(const BiquadChannel* channels, int64_t count, int64_t rows,
                           BiquadPath path = BiquadPath::Automatic);
 
