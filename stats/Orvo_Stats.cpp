@@ -77,7 +77,8 @@ struct StatsChoices {
 
 StatsChoices readChoices(const Orvo_StatsParams* p) {
     using orvo::isGiven;
-    using orvo::switchOn;
+    // The switches are on for the flag alone or any value above 0, fractions too.
+    auto switchOn = orvo::switchOnUntruncated;
     StatsChoices c;
     // The limits are compared as single-precision values.
     if (isGiven(p->MINFlagEncountered, p->MINFlagParamsSet[0])) c.lo = float(p->minVal);

@@ -71,7 +71,8 @@ int64_t modeBins(int paramSet, double numBins) {
 }
 
 QuartileChoices readChoices(const Orvo_StatsQuartilesParams* p) {
-    using orvo::switchOn;
+    // The switches are on for the flag alone or any value above 0, fractions too.
+    auto switchOn = orvo::switchOnUntruncated;
     QuartileChoices c;
     c.mad = switchOn(p->MADFlagEncountered, p->MADFlagParamsSet[0], p->getMAD);
     c.mode = p->MODEFlagEncountered != 0;

@@ -37,6 +37,44 @@ TEST_F(StatsOps, SingleColumnSetsVariablesAndPrintsTheNotice) {
     EXPECT_EQ(var("V_npnts"), 3);
 }
 
+TEST_F(StatsOps, SwitchFlagsAreOnForAnyValueAboveZero) {
+    makeWave("src", {1, 2, 3, 4, 100});
+    struct Case {
+        const char* command;
+        const char* variable;   // changed only when the switch is on
+        bool on;
+    } cases[] = {
+        {"Orvo_Stats/RMS=0.5 src", "V_rms", true},
+        {"Orvo_Stats/SKEW=0.5 src", "V_skew", true},
+        {"Orvo_Stats/KURT=0.25 src", "V_kurt", true},
+        {"Orvo_Stats/RMS=0 src", "V_rms", false},
+        {"Orvo_Stats/SKEW=-0.5 src", "V_skew", false},
+        {"Orvo_StatsQuartiles/MAD=0.5 src", "V_MAD", true},
+        {"Orvo_StatsQuartiles/MAD=0 src", "V_MAD", false},
+    };
+    ok("Variable V_rms, V_skew, V_kurt, V_MAD");
+    for (auto& c : cases) {
+        ok("V_rms = 1234; V_skew = 1234; V_kurt = 1234; V_MAD = 1234");
+        ok(c.command);
+        EXPECT_EQ(var(c.variable) != 1234, c.on) << c.command;
+    }
+    EXPECT_EQ(var("V_npnts"), 5);
+
+    host->clearHistory();
+    ok("Orvo_Stats/Q=0.5 src");
+    ok("Orvo_StatsQuartiles/Q=0.5 src");
+    EXPECT_EQ(history(), "");
+
+    // /COLS=0.5 takes the rows across the 3 columns.
+    makeWave("m", {2, 3}, {1, 2, 3, 4, 5, 9});
+    ok("Orvo_Stats/COLS=0.5 m");
+    EXPECT_EQ(dims("W_Stats"), (std::vector<double>{2, 7, 0, 0}));
+    EXPECT_EQ(values("W_Stats")[0], 3);   // mean of 1, 3, 5
+    ok("Orvo_StatsQuartiles/COLS=0.5 m");
+    EXPECT_EQ(dims("W_StatsQuartiles"), (std::vector<double>{2, 7, 0, 0}));
+    EXPECT_EQ(values("W_StatsQuartiles")[1], 4);   // median of 2, 4, 9
+}
+
 TEST_F(StatsOps, ColumnsOfEveryLayerGoToTheOutputWaveOnly) {
     // 60 rows x 2 columns x 2 layers, NaN sprinkled; rows 5..44 inclusive.
     auto v = normalValues(240, 3);
