@@ -102,6 +102,8 @@ orvo::DescriptiveStats computeSet(const orvo::StatsInput& in, const StatsChoices
     int64_t base = 0;
     const orvo::StatsSlice slice = in.sets.slice(s, &base);
     orvo::DescriptiveStats st;
+    // A row outside the range leaves the weight sum as the NaN-filled record has it.
+    st.weightSum = std::numeric_limits<double>::quiet_NaN();
     if (in.weighted)
         orvo::WaveStats_Weighted(in.source.data + base, in.weights.data + base, slice, c.lo, c.hi, c.rms,
                                  c.skew, c.kurt, &st);

@@ -194,6 +194,25 @@ TEST_F(StatsOps, WeightedSingleColumnReportsTheWeightSum) {
     EXPECT_NE(history().find(", V_npnts= 3, V_wtsum= 4\n"), std::string::npos) << history();
 }
 
+TEST_F(StatsOps, WeightedRowsOutsideTheRangeKeepEveryStatisticNaN) {
+    // 4 rows x 3 columns, rows 1..2: rows 0 and 3 are guarded, their weight
+    // sum too stays as the output was filled.
+    makeWave("src", {4, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    makeWave("w", {4, 3}, {1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1});
+    ok("Orvo_Stats/COLS/WTS=w/RMS src[1, 2]");
+    auto out = values("W_Stats");
+    ASSERT_EQ(out.size(), 28u);
+    for (int r : {0, 3}) {
+        for (int k : {0, 1, 3, 4}) EXPECT_TRUE(std::isnan(out[size_t(k * 4 + r)])) << r << "," << k;
+        EXPECT_EQ(out[size_t(2 * 4 + r)], -1) << r;
+    }
+    // Row 1: 2, 6, 10 with weights 1, 2, 1.
+    EXPECT_EQ(out[1], 6);
+    EXPECT_EQ(out[2 * 4 + 1], 3);
+    EXPECT_EQ(out[3 * 4 + 1], 4);
+    EXPECT_EQ(label("W_Stats", 1, 3), "Weight Sum");
+}
+
 TEST_F(StatsOps, LimitsAreRoundedToSinglePrecision) {
     // As floats 0.1 lies above 0.1 and 0.7 below 0.7 as doubles: only the
     // rounded limits exclude them.
