@@ -181,8 +181,8 @@ int copyUnits(waveHndl from, int fromDim, waveHndl to, int toDim) {
 }  // namespace
 
 int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
-    using orvo::switchOn;
-    const bool normalise = switchOn(p->NORMFlagEncountered, p->NORMFlagParamsSet[0], p->doNorm);
+    // /NORM is on for the flag alone or any value above 0, fractions too.
+    const bool normalise = orvo::switchOnUntruncated(p->NORMFlagEncountered, p->NORMFlagParamsSet[0], p->doNorm);
     // /C is on for /C alone or any value other than 0.
     const bool lowerEdges = p->CFlagEncountered && (!p->CFlagParamsSet[0] || p->centerBins != 0);
     orvo::DestContext dests;

@@ -42,6 +42,24 @@ TEST_F(HistogramOp, SpanOfTenValuesPeaksAtTheFirstBin) {
     EXPECT_FALSE(exists("ten_Peaks"));  // one set: variables only
 }
 
+TEST_F(HistogramOp, NormFlagValues) {
+    makeWave("src", {1, 2, 2, 3, 3, 3, 3});
+    struct Case {
+        const char* flag;
+        std::vector<double> bins;
+    } cases[] = {
+        {"", {1, 2, 4}},
+        {"/NORM", {0.25, 0.5, 1}},
+        {"/NORM=0.5", {0.25, 0.5, 1}},   // any value above 0
+        {"/NORM=0", {1, 2, 4}},
+        {"/NORM=-1", {1, 2, 4}},
+    };
+    for (auto& c : cases) {
+        ok(std::string("Orvo_Histogram/SPAN={1, 3, 3}") + c.flag + " src, h");
+        EXPECT_EQ(values("h"), c.bins) << c.flag;
+    }
+}
+
 TEST_F(HistogramOp, HalfBinRulesAndTheFirstReachedPeak) {
     // Centres 0 .. 4: 0.5 goes up to bin 1, -0.5 below the first centre is
     // dropped, 4.4999 is in the last bin and 4.5 beyond it.
