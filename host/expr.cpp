@@ -201,12 +201,17 @@ struct Parser {
         if (!c) return nullptr;
         if (!sc.accept('?')) return c;
         if (c->isStr) return fail(HOST_WRONG_KIND, "the condition of ?: must be a number");
+        // Both branches recurse here without passing through unary(): they
+        // count towards the nesting limit themselves, or a long chain of
+        // conditionals would exhaust the stack.
+        if (++nesting > kMaxNesting) return fail(HOST_SYNTAX_ERROR, "expression nested too deeply");
         ++depth;    // ':' and '/' inside a conditional belong to it
         NodeP a = ternary();
         --depth;
         if (!a) return nullptr;
         if (!sc.accept(':')) return syntax("expected ':' of ?:");
         NodeP b = ternary();
+        --nesting;
         if (!b) return nullptr;
         if (a->isStr != b->isStr) return fail(HOST_WRONG_KIND, "the branches of ?: must both be numbers or strings");
         NodeP n = mk(Op::Cond, a->isStr);

@@ -317,7 +317,14 @@ TEST_F(Commands, PathologicalExpressionsAreRefusedWithoutCrashing) {
     const size_t n = 100000;
     std::string chain = "1";
     for (size_t i = 0; i < n; ++i) chain += "+1";
-    for (const std::string& e : {std::string(n, '(') + "1" + std::string(n, ')'), std::string(n, '-') + "1", chain}) {
+    // Chains of conditionals recurse through either branch.
+    std::string elseChain, thenChain = "1";
+    for (size_t i = 0; i < n; ++i) elseChain += "1?1:";
+    elseChain += "1";
+    for (size_t i = 0; i < n; ++i) thenChain += "?1";
+    for (size_t i = 0; i < n; ++i) thenChain += ":1";
+    for (const std::string& e : {std::string(n, '(') + "1" + std::string(n, ')'), std::string(n, '-') + "1", chain,
+                                 elseChain, thenChain}) {
         EXPECT_EQ(run("Variable deep = " + e), HOST_SYNTAX_ERROR);
         EXPECT_NE(host->lastError().find("too"), std::string::npos) << host->lastError().substr(0, 200);
         EXPECT_FALSE(host->hasVariable("deep"));
@@ -325,6 +332,9 @@ TEST_F(Commands, PathologicalExpressionsAreRefusedWithoutCrashing) {
     std::string nested = "1";
     for (int i = 0; i < 200; ++i) nested = "(" + nested + "+1)";
     EXPECT_EQ(eval(nested), 201);
+    std::string conditionals = "7";
+    for (int i = 0; i < 200; ++i) conditionals = "0 ? 1 : " + conditionals;
+    EXPECT_EQ(eval(conditionals), 7);
 }
 
 TEST_F(Commands, ErrorLinesNameTheSourceAndLine) {
