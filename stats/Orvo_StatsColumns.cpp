@@ -37,7 +37,8 @@ struct Orvo_StatsColumnsParams {
 };
 
 int ExecuteOrvo_StatsColumns(Orvo_StatsColumnsParams* p) {
-    using orvo::switchOn;
+    // /C and /N are on for the flag alone or any value above 0, fractions too.
+    auto switchOn = orvo::switchOnUntruncated;
     if (p->DRFlagEncountered && (p->CFlagEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
     orvo::WeightedSetsCall call;
     call.perColumn = false;

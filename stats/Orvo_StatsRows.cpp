@@ -37,7 +37,8 @@ struct Orvo_StatsRowsParams {
 };
 
 int ExecuteOrvo_StatsRows(Orvo_StatsRowsParams* p) {
-    using orvo::switchOn;
+    // /R and /N are on for the flag alone or any value above 0, fractions too.
+    auto switchOn = orvo::switchOnUntruncated;
     if (p->DRFlagEncountered && (p->RFlagEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
     orvo::WeightedSetsCall call;
     call.perColumn = true;

@@ -94,12 +94,18 @@ TEST_F(RowColumnOps, NormalisedWeightCopies) {
                               "w = np.array(" + pyList(asDoubles(w)) + ", dtype=np.float32).reshape(3, 20)\n";
     // Each weights column to 0..1: its smallest weight becomes 0 and drops out.
     const std::string perColumn = "[(c, (cw - cw.min()) / (cw.max() - cw.min())) for c, cw in zip(v, w)]";
-    for (const char* flags : {"/R", "/N", "/R=0/N=1"}) {
+    for (const char* flags : {"/R", "/N", "/R=0/N=1", "/R=0.5", "/N=0.5"}) {
         ok(std::string("Orvo_StatsRows") + flags + "/WT=w in, st");
         expectStats(values("st"), weightedReference(setup, perColumn), 3);
     }
-    ok("Orvo_StatsRows/R/N=0/WT=w in, st");  // /N decides: no normalisation
-    expectStats(values("st"), weightedReference(setup, "zip(v, w)"), 3);
+    for (const char* flags : {"/R/N=0", "/R=0", "/N=-0.5"}) {   // /N decides when both are given
+        ok(std::string("Orvo_StatsRows") + flags + "/WT=w in, st");
+        expectStats(values("st"), weightedReference(setup, "zip(v, w)"), 3);
+    }
+    ok("Orvo_StatsColumns/C=0.5/WT=w in, ct");   // each weights column, also when the sets are rows
+    expectStats(values("ct"),
+                weightedReference(setup, "[(v[:, r], ((w - w.min(axis=1, keepdims=True)) / np.ptp(w, axis=1, "
+                                         "keepdims=True))[:, r]) for r in range(20)]"), 20);
     ok("Orvo_StatsRows/DR={0, 10}/WT=w in, st");
     expectStats(values("st"), weightedReference(setup, "[(c, (cw - 0) / 10) for c, cw in zip(v, w)]"), 3);
     EXPECT_EQ(values("w"), asDoubles(w));  // the weights wave itself is untouched
