@@ -36,12 +36,11 @@ namespace {
 
 enum Scaling { kNone, kMax1, kZeroOne };
 
-// /R[=n], /C[=n]: n absent or 1 divides by the maximum, n > 1 maps to 0..1,
-// n <= 0 does nothing (n truncated; NaN does nothing).
+// /R[=n], /C[=n]: n absent or 1 divides by the maximum, any n above 1
+// (1.5 too) maps to 0..1; other values, NaN among them, do nothing.
 Scaling scalingFor(int paramSet, double n) {
-    if (!paramSet) return kMax1;
-    if (!(n >= 1)) return kNone;
-    return std::trunc(n) == 1 ? kMax1 : kZeroOne;
+    if (!paramSet || n == 1) return kMax1;
+    return n > 1 ? kZeroOne : kNone;
 }
 
 void scale(float* values, int64_t n, int64_t stride, Scaling how) {
