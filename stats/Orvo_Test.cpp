@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
@@ -122,6 +123,16 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
         return NUMBER_OUT_OF_RANGE;
     }
 
+    // The runs are read before the destinations are made: either destination
+    // may replace the source itself (same name), cutting it to its own size.
+    std::vector<float> block;
+    if (copy && a > 0 && b > 0) {
+        const float* from = nullptr;
+        if (int err = getWaveData(src.wave, &from)) return err;
+        const double span = (b - 1) * sa + a;   // fits the source, checked above
+        block.assign(from, from + static_cast<size_t>(span));
+    }
+
     // 2. The destinations, cleared.
     DestContext dests;
     DestWave des1, des2;
@@ -142,12 +153,10 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
     }
 
     // 3. The block copy, flat sample indices (rows fastest).
-    if (copy && a > 0 && b > 0) {
-        const float* from = nullptr;
+    if (!block.empty()) {
         float* to = nullptr;
-        if (int err = getWaveData(src.wave, &from)) return err;
         if (int err = getWaveData(des1.wave, &to)) return err;
-        mmov(from, to, static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(sa),
+        mmov(block.data(), to, static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(sa),
              static_cast<int64_t>(tc));
     }
 

@@ -57,6 +57,30 @@ TEST_F(TestOperationTest, RunsGoFromSourceStrideToTargetStride) {
     }
 }
 
+// A destination named like the source replaces it (cut to its own size)
+// before the copy; the runs are those of the source as it was given.
+TEST_F(TestOperationTest, TheSourceIsReadBeforeADestinationReplacesIt) {
+    struct Case {
+        const char* command;
+        const char* target;
+        int a, b, sa, tc;
+    } cases[] = {
+        // DES2 turns the 1000-sample source into 10 rows.
+        {"Make/O/N=1000 w = p + 1; Orvo_Test/N1=50/N2=2/SRC=w/DES1={d, 500}/DES2={w, 10, 1}", "d", 50, 2, 500, 10},
+        // DES1 is the source: cleared to 100 samples, then given runs from sample 900.
+        {"Make/O/N=1000 DES1 = p + 1; Orvo_Test/N1=40/N2=2/SRC=DES1/DES1={DES1, 900}/DES2={x2, 50}", "DES1", 40, 2,
+         900, 50},
+    };
+    for (const Case& c : cases) {
+        ok(c.command);
+        std::vector<double> want(100, 0.0);
+        for (int r = 0; r < c.b; ++r)
+            for (int k = 0; k < c.a; ++k) want[size_t(r * c.tc + k)] = r * c.sa + k + 1;
+        EXPECT_EQ(values(c.target), want) << c.command;
+    }
+    EXPECT_EQ(values("w"), std::vector<double>(10, 0.0));
+}
+
 TEST_F(TestOperationTest, SecondDestinationHasTheRequestedShape) {
     ok("Orvo_Test/DES1=DES1/DES2={DES2, 6, 3}");
     EXPECT_EQ(host->lastWaveRefs().size(), 2u);
