@@ -169,37 +169,26 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
     const int64_t sets = in.sets.count();
     const int64_t J = c.errorBars >= 2 ? 3 : 7;
     if (sets > 1) c.quiet = true;
-    orvo::DestWave out;
-    std::vector<float> memoryRecord;
-    float* record = nullptr;
+    orvo::StatsRecord record;
     const bool makeWave = p->WFlagEncountered || sets > 1 || c.errorBars >= 2;
-    if (makeWave) {
-        orvo::DestContext dests;
-        orvo::beginDestinations(dests, 0, nullptr);
-        orvo::resolveDest(dests, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0], "W_Stats", out);
-        if (int err = orvo::makeStatsRecordWave(out, in, J, &record)) return err;
-    } else {
-        memoryRecord.assign(size_t(J), std::numeric_limits<float>::quiet_NaN());
-        record = memoryRecord.data();
-    }
+    if (int err = orvo::makeStatsRecord(makeWave, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0],
+                                        "W_Stats", in, J, record))
+        return err;
 
     // 4. The sets, one task each.
     orvo::DescriptiveStats first;
     orvo::parallelFor(sets, [&](int64_t s) {
-        orvo::DescriptiveStats st = computeSet(in, c, s, J, record);
+        orvo::DescriptiveStats st = computeSet(in, c, s, J, record.data);
         if (s == 0) first = st;
     });
 
-    if (makeWave) {
-        const bool full = J == 7;
-        if (int err = orvo::setRecordLabels(
-                out.wave, c.rowMode,
-                {"Average", "Standard deviation", c.errorBars >= 1 ? "Standard deviation" : "Normal Pnts",
-                 full && in.weighted ? "Weight Sum" : nullptr, full && c.rms ? "RMS" : nullptr,
-                 full && c.skew ? "Skewness" : nullptr, full && c.kurt ? "Kurtosis" : nullptr}))
-            return err;
-        if (int err = orvo::finishDest(out)) return err;
-    }
+    const bool full = J == 7;
+    if (int err = orvo::finishStatsRecord(
+            record, c.rowMode,
+            {"Average", "Standard deviation", c.errorBars >= 1 ? "Standard deviation" : "Normal Pnts",
+             full && in.weighted ? "Weight Sum" : nullptr, full && c.rms ? "RMS" : nullptr,
+             full && c.skew ? "Skewness" : nullptr, full && c.kurt ? "Kurtosis" : nullptr}))
+        return err;
 
     // 5. Notice; 6. variables, for a single set.
     if (!c.quiet) printStats(first, in.weighted, c);

@@ -166,38 +166,25 @@ int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
     const int64_t sets = in.sets.count();
     const int64_t J = c.errorBars >= 2 ? 3 : 7;
     if (sets > 1) c.quiet = true;
-    orvo::DestWave out;
-    std::vector<float> memoryRecord;
-    float* record = nullptr;
+    orvo::StatsRecord record;
     const bool makeWave = p->WFlagEncountered || sets > 1;
-    if (makeWave) {
-        orvo::DestContext dests;
-        orvo::beginDestinations(dests, 0, nullptr);
-        orvo::resolveDest(dests, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0], "W_StatsQuartiles",
-                          out);
-        if (int err = orvo::makeStatsRecordWave(out, in, J, &record)) return err;
-    } else {
-        memoryRecord.assign(size_t(J), std::numeric_limits<float>::quiet_NaN());
-        record = memoryRecord.data();
-    }
+    if (int err = orvo::makeStatsRecord(makeWave, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0],
+                                        "W_StatsQuartiles", in, J, record))
+        return err;
 
     // 3.-5. The sets, one task each.
     SetResult first;
     orvo::parallelFor(sets, [&](int64_t s) {
-        SetResult r = computeSet(in, c, s, J, record);
+        SetResult r = computeSet(in, c, s, J, record.data);
         if (s == 0) first = r;
     });
 
-    if (makeWave) {
-        const bool eb = c.errorBars >= 1, full = J == 7 && c.errorBars <= 1;
-        if (int err = orvo::setRecordLabels(
-                out.wave, c.rowMode,
-                {"Median", eb ? "Q1 Error" : "1st Quartile", eb ? "Q3 Error" : "3rd Quartile",
-                 full ? "IQR" : nullptr, full ? "Norm Pnts" : nullptr, full && c.mode ? "Mode" : nullptr,
-                 full && c.mad ? "MAD" : nullptr}))
-            return err;
-        if (int err = orvo::finishDest(out)) return err;
-    }
+    const bool eb = c.errorBars >= 1, full = J == 7 && c.errorBars <= 1;
+    if (int err = orvo::finishStatsRecord(
+            record, c.rowMode,
+            {"Median", eb ? "Q1 Error" : "1st Quartile", eb ? "Q3 Error" : "3rd Quartile", full ? "IQR" : nullptr,
+             full ? "Norm Pnts" : nullptr, full && c.mode ? "Mode" : nullptr, full && c.mad ? "MAD" : nullptr}))
+        return err;
 
     // 6. Notice; 7. variables, for a single set.
     if (!c.quiet && sets == 1 && c.errorBars <= 1) printQuartiles(first, c);

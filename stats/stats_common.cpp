@@ -72,6 +72,8 @@ int getStatsInput(WaveRange& source, bool rowMode, int weightsGiven, waveHndl we
     return getSourceWeights(weights, w, true, in.weights);
 }
 
+namespace {
+
 int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float** data) {
     const InputWave& w = in.source.wave;
     *data = nullptr;
@@ -89,14 +91,33 @@ int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float**
     return 0;
 }
 
-int setRecordLabels(waveHndl wave, bool rowMode, std::initializer_list<const char*> labels) {
+}  // namespace
+
+int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wSpec, int wParamSet,
+                    const char* defaultName, const StatsInput& in, int64_t J, StatsRecord& rec) {
+    rec.out = DestWave{};
+    rec.memory.clear();
+    rec.data = nullptr;
+    if (!makeWave) {
+        rec.memory.assign(size_t(J), std::numeric_limits<float>::quiet_NaN());
+        rec.data = rec.memory.data();
+        return 0;
+    }
+    DestContext dests;
+    beginDestinations(dests, 0, nullptr);
+    resolveDest(dests, wEncountered, wSpec, wParamSet, defaultName, rec.out);
+    return makeStatsRecordWave(rec.out, in, J, &rec.data);
+}
+
+int finishStatsRecord(const StatsRecord& rec, bool rowMode, std::initializer_list<const char*> labels) {
+    if (!rec.out.wave) return 0;
     IndexInt k = 0;
     for (const char* label : labels) {
         if (label)
-            if (int err = MDSetDimensionLabel(wave, rowMode ? 1 : 0, k, label)) return err;
+            if (int err = MDSetDimensionLabel(rec.out.wave, rowMode ? 1 : 0, k, label)) return err;
         ++k;
     }
-    return 0;
+    return finishDest(rec.out);
 }
 
 int errorBarLayout(int encountered, int paramSet, double n) {

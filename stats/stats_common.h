@@ -83,15 +83,25 @@ struct StatsInput {
 int getStatsInput(WaveRange& source, bool rowMode, int weightsGiven, waveHndl weights,
                   StatsInput& in);
 
-// The output wave of a statistics record of J values per set, NaN-filled:
-// J rows x the source's columns, layers, chunks in column mode; in row mode
-// the source's rows x J columns x its layers, chunks, with the source's row
-// and column scalings. *data receives its values.
-int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float** data);
+// Where the sets' records of J values live: the output wave when one is
+// made (named by /W, else defaultName; NaN-filled; J rows x the source's
+// columns, layers, chunks in column mode; in row mode the source's rows x J
+// columns x its layers, chunks, with the source's row and column scalings),
+// otherwise J NaN values in memory for the notice and output variables of
+// the single set. data addresses the records as StatsSets::at lays them out.
+struct StatsRecord {
+    DestWave out;   // out.wave null when the record lives in memory
+    std::vector<float> memory;
+    float* data = nullptr;
+};
+int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wSpec, int wParamSet,
+                    const char* defaultName, const StatsInput& in, int64_t J, StatsRecord& rec);
 
-// Sets the labels of the filled record entries on the record's dimension
-// (rows in column mode, columns in row mode); a null label is skipped.
-int setRecordLabels(waveHndl wave, bool rowMode, std::initializer_list<const char*> labels);
+// For a record in the output wave: the labels of the filled entries on the
+// record's dimension (rows in column mode, columns in row mode; a null label
+// is skipped), then the wave marked modified and bound to /W's reference.
+// Nothing for a record in memory.
+int finishStatsRecord(const StatsRecord& rec, bool rowMode, std::initializer_list<const char*> labels);
 
 // /EB[=n]: the error-bar layout, 0 without the flag, 1 for /EB alone, else n
 // truncated (NaN counts as 0).
