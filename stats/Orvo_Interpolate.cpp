@@ -133,9 +133,16 @@ int getInterpGrid(const Orvo_InterpolateParams* p, float lo, float hi, InterpGri
         grid->delta = span / (points - 1);
     } else if (isGiven(p->DFlagEncountered, p->DFlagParamsSet[0])) {
         grid->delta = p->DeltaX;
-        if (!(grid->delta > 0) || !std::isfinite(grid->delta))
-            return refuse("/D needs a finite point spacing above 0");
+        if (grid->delta == 0 || !std::isfinite(grid->delta))
+            return refuse("/D needs a finite, non-zero point spacing");
         points = std::trunc(span / grid->delta + 1);
+        // A spacing against the direction of the x range (a positive /D on a
+        // wave of negative x delta, or the reverse) reaches no point.
+        if (std::isfinite(span) && !(points >= 1)) {
+            notice("Orvo_Interpolate: /D=%g gives no output point over the x range %g to %g\r", grid->delta,
+                   double(lo), double(hi));
+            return NUMBER_OUT_OF_RANGE;
+        }
     } else {
         return refuse("/N or /D needs a value");
     }

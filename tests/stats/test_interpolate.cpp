@@ -48,6 +48,23 @@ TEST_F(InterpolateTest, UniformGridFromNOrD) {
     EXPECT_EQ(values("y2"), v);
 }
 
+// On a wave whose x delta is negative the x range runs downwards: /D takes a
+// negative spacing, and a positive one reaches no point and is refused.
+TEST_F(InterpolateTest, DSpacingRunsWithTheXRange) {
+    ok("Make/O/N=8 y = {3, 1, 4, 1, 5, 9, 2, 6}; SetScale/P x 4, -0.5, y; Duplicate/O y, y2");
+    ok("Orvo_Interpolate/D=-0.25/T=1 y");
+    grid("y", 17, 4, -0.25);   // N = (0 - 4)/(-0.25) + 1
+    std::vector<double> ref = pythonValues(R"(
+import numpy as np
+print(*np.interp(np.arange(17) / 2, np.arange(8), [3, 1, 4, 1, 5, 9, 2, 6]))
+)");
+    EXPECT_EQ(values("y"), ref);
+    host->clearHistory();
+    EXPECT_EQ(run("Orvo_Interpolate/D=0.25/T=1 y2"), 7);
+    EXPECT_NE(history().find("Orvo_Interpolate: /D=0.25 gives no output point"), std::string::npos) << history();
+    EXPECT_EQ(values("y2"), (std::vector<double>{3, 1, 4, 1, 5, 9, 2, 6}));
+}
+
 TEST_F(InterpolateTest, XValuesGridSpansAllLanes) {
     ok("Make/O y = {10, 20, 40, 80}; Make/O xs = {1, 2, 4, 8}");
     ok("Orvo_Interpolate/N=8/T=1/DEST=o y, xs");
