@@ -172,9 +172,8 @@ int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
     const bool xValues = p->InputXsEncountered != 0;
     if (xValues) {
         if (int err = getInputWave(p->InputXs, NT_FP32, xs)) return err;
-        if (xs.rows() != R || xs.columns() != in.columns() || xs.layers() != in.layers() ||
-            xs.chunks() != in.chunks())
-            return ORVO_XVALUES_LENGTH;
+        for (int d = 0; d < MAX_DIMENSIONS; ++d)
+            if (xs.dims[d] != in.dims[d]) return ORVO_XVALUES_LENGTH;
     }
     if (R <= 0) {
         notice("Orvo_Interpolate: the input has no rows\r");

@@ -236,7 +236,7 @@ TEST_F(InterpolateTest, WithoutNOrDNothingHappens) {
 
 TEST_F(InterpolateTest, RefusalsLeaveTheInputAlone) {
     ok("Make/O y = {1, 2, 3}; Make/O/D yd = {1, 2, 3}; Make/O/D xd = {1, 2, 3}; Make/O x = {1, 2, 3}");
-    ok("Make/O/N=(3, 2) y2; Make/O/N=0 empty; Make/O xneg = {-1, 2, 3}");
+    ok("Make/O/N=(3, 2) y2; Make/O/N=0 empty; Make/O xneg = {-1, 2, 3}; Make/O/N=(3, 1) x1col = p");
     struct Case {
         const char* command;
         int code;
@@ -247,6 +247,7 @@ TEST_F(InterpolateTest, RefusalsLeaveTheInputAlone) {
         {"Orvo_Interpolate/N=5/T=1 y, xd", 10002},
         {"Orvo_Interpolate/N=5/T=1 y2, x", 10017},
         {"Orvo_Interpolate/N=5/T=1 y, y2", 10017},
+        {"Orvo_Interpolate/N=5/T=1 y, x1col", 10017},   // 1 column against none: the sizes differ
         {"Orvo_Interpolate/N=5 y", 10007},
         {"Orvo_Interpolate/N=5/T=3 y", 7},
         {"Orvo_Interpolate/N=5/T=2 y", 10024},
