@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -862,6 +863,33 @@ int cmdPrint(Cmd& c) {
     return 0;
 }
 
+// Appends one printf conversion, however wide: 0, or 1 when it would exceed
+// kMaxConversionChars (a width or precision no history line needs).
+constexpr int kMaxConversionChars = 1 << 20;
+
+template <class T>
+int formatInto(std::string& out, const std::string& directive, T value) {
+    // Refuse a huge width or precision before the C library pads it out.
+    for (size_t i = 0; i < directive.size();) {
+        size_t j = i;
+        while (j < directive.size() && std::isdigit(static_cast<unsigned char>(directive[j]))) ++j;
+        if (j - i > 7 || (j > i && std::stol(directive.substr(i, j - i)) > kMaxConversionChars)) return 1;
+        i = j > i ? j : i + 1;
+    }
+    int n = std::snprintf(nullptr, 0, directive.c_str(), value);
+    if (n < 0 || n > kMaxConversionChars) return 1;
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, directive.c_str(), value);
+    out.resize(at + static_cast<size_t>(n));
+    return 0;
+}
+
+int formatTooLong(Cmd& c, const std::string& fmt) {
+    return c.fail(HOST_NOT_IMPLEMENTED_FORMAT, "a conversion in \"" + fmt + "\" is wider than " +
+                                                   std::to_string(kMaxConversionChars) + " characters");
+}
+
 int cmdPrintf(Cmd& c) {
     std::string fmt;
     if (c.string(fmt)) return c.f.code;
@@ -899,36 +927,33 @@ int cmdPrintf(Cmd& c) {
         std::string directive = fmt.substr(i, directiveEnd - i);   // "%" flags width precision
         if (next >= args.size()) return c.fail(HOST_SYNTAX_ERROR, "the format needs more arguments");
         const Node& a = *args[next++];
-        char buf[512];
         if (conv == 's') {
             std::string s;
             if (!a.isStr) return c.fail(HOST_WRONG_KIND, "%s needs a string argument");
             if (c.prefixed(evalString(c.hs, a, s, c.f))) return c.f.code;
-            std::snprintf(buf, sizeof buf, (directive + "s").c_str(), s.c_str());
-            out += s.size() + 64 > sizeof buf ? s : std::string(buf);
+            if (formatInto(out, directive + "s", s.c_str())) return formatTooLong(c, fmt);
         } else {
             double v;
             if (a.isStr) return c.fail(HOST_WRONG_KIND, std::string("%") + conv + " needs a numeric argument");
             if (c.prefixed(evalNumber(c.hs, a, v, c.f))) return c.f.code;
+            int rc = 0;
             if (std::strchr("dioxXuc", conv)) {
                 if (!std::isfinite(v)) {
                     std::string width = directive.substr(1);
                     size_t dot = width.find('.');
                     if (dot != std::string::npos) width.resize(dot);
-                    std::snprintf(buf, sizeof buf, ("%" + width + "s").c_str(),
-                                  std::isnan(v) ? "NaN" : (v > 0 ? "Inf" : "-Inf"));
+                    rc = formatInto(out, "%" + width + "s", std::isnan(v) ? "NaN" : (v > 0 ? "Inf" : "-Inf"));
                 } else {
                     double t = std::trunc(v);
                     long long k = t >= 9.2e18 ? std::numeric_limits<long long>::max()
                                   : t <= -9.2e18 ? std::numeric_limits<long long>::min()
                                                  : static_cast<long long>(t);
-                    std::string f2 = directive + "ll" + std::string(1, conv == 'c' ? 'd' : conv);
-                    std::snprintf(buf, sizeof buf, f2.c_str(), k);
+                    rc = formatInto(out, directive + "ll" + std::string(1, conv == 'c' ? 'd' : conv), k);
                 }
             } else {
-                std::snprintf(buf, sizeof buf, (directive + std::string(1, conv)).c_str(), v);
+                rc = formatInto(out, directive + std::string(1, conv), v);
             }
-            out += buf;
+            if (rc) return formatTooLong(c, fmt);
         }
         i = j;
     }

@@ -181,6 +181,26 @@ TEST_F(Commands, PrintAndPrintf) {
     EXPECT_EQ(run("printf \"%q\", 1"), HOST_NOT_IMPLEMENTED_FORMAT);
 }
 
+TEST_F(Commands, PrintfFieldsOfAnyWidth) {
+    const std::string long700(700, 'a');
+    ok("String long700 = \"" + long700 + "\"");
+    struct Case {
+        const char* command;
+        std::string expected;
+    } cases[] = {
+        {"printf \"%600d|\", 42", std::string(598, ' ') + "42|"},
+        {"printf \"%.600f|\", 0.5", "0.5" + std::string(599, '0') + "|"},
+        {"printf \"%-700s|\", \"ab\"", "ab" + std::string(698, ' ') + "|"},
+        {"printf \"%.3s|\", long700", "aaa|"},
+        {"printf \"%s|\", long700", long700 + "|"},
+        {"printf \"%800d|\", NaN", std::string(797, ' ') + "NaN|"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printed(c.command), c.expected) << c.command;
+    host->clearHistory();
+    EXPECT_EQ(run("printf \"%999999999d\", 1"), HOST_NOT_IMPLEMENTED_FORMAT);
+    EXPECT_EQ(host->history(), "");
+}
+
 TEST_F(Commands, VariablesPersistAcrossCommands) {
     ok("Variable a = 2, b = a + 1");
     ok("a = a * b");
