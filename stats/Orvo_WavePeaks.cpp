@@ -57,7 +57,8 @@ struct BlockPlan {
 
 BlockPlan getBlockPlan(int64_t rows, double desired) {
     if (std::isnan(desired)) desired = double(rows);
-    double d = std::min(double(rows), std::trunc(desired));
+    // P is taken as given: a fractional count shortens the blocks accordingly.
+    double d = std::min(double(rows), desired);
     if (d < 3) d = 2;
     BlockPlan plan;
     plan.length = std::max<int64_t>(1, static_cast<int64_t>(std::floor(double(rows) / d)));
