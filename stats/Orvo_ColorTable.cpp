@@ -208,8 +208,9 @@ int doComputedPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, const 
 }
 
 // The built-in path: a host table, reversed, given alpha and mirrored on
-// request. Mirrored (/P=0.5), the table is 2n rows, row n + k a copy of row
-// n - 1 - k, and lookups work on those 2n rows.
+// request. A written table mirrored by /P=0.5 is 2n rows, row n + k a copy of
+// row n - 1 - k, and lookups then work on those 2n rows; without a written
+// table there is nothing mirrored and lookups see the host's n colours.
 int doBuiltinPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, IgorColorTableHandle ict) {
     if (!(rq.peak == 1 || rq.peak == 0.5)) {
         alert(kAlertTitle, "Value passed by /P = flag must equal 1 or 0.5 when using a Igopr built-in color table.");
@@ -225,7 +226,7 @@ int doBuiltinPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, IgorCol
     std::vector<IgorColorSpec> cs(static_cast<size_t>(colors));
     if (int err = GetIgorColorTableValues(ict, 0, colors - 1, 0, cs.data())) return err;
     const int64_t n = colors;
-    const bool mirrored = rq.peak == 0.5;
+    const bool mirrored = rq.peak == 0.5 && rq.wantTable;
     const int64_t rows = mirrored ? 2 * n : n;
     // The host colour behind row `row` of the (possibly mirrored) table.
     auto colourOfRow = [&](int64_t row) -> const IgorColorSpec& {

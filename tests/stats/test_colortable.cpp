@@ -478,10 +478,20 @@ TEST_F(ColorTableTest, BuiltInLookups) {
     EXPECT_EQ(var("V_B"), 257 * 3);
     ok("Orvo_ColorTable/RGBI=999 \"Grays\"");
     EXPECT_EQ(var("V_Index"), 255);
-    // Mirrored: 512 rows, row 300 is row 211.
-    ok("Orvo_ColorTable/P=0.5/RGBI=300 \"Grays\"");
+    // Mirrored into a written table: 512 rows, row 300 is row 211.
+    ok("Orvo_ColorTable/DEST/P=0.5/RGBI=300 \"Grays\"");
     EXPECT_EQ(var("V_Rows"), 512);
     EXPECT_EQ(var("V_R"), 257 * 211);
+    ok("Orvo_ColorTable/DEST/P=0.5/RGB={0.75} \"Grays\"");
+    EXPECT_EQ(var("V_Index"), 383);   // floor(511*0.75)
+    EXPECT_EQ(var("V_R"), 257 * (511 - 383));
+    // Without a table nothing is mirrored: the lookup sees the 256 colours.
+    ok("Orvo_ColorTable/P=0.5/RGBI=300 \"Grays\"");
+    EXPECT_EQ(var("V_Rows"), 256);
+    EXPECT_EQ(var("V_Index"), 255);
+    EXPECT_EQ(var("V_R"), 257 * 255);
+    ok("Orvo_ColorTable/P=0.5/RGB={0.75} \"Grays\"");
+    EXPECT_EQ(var("V_Index"), 191);   // floor(255*0.75)
     // Another of the host's tables, named in any case: RedWhiteBlue starts red.
     ok("Orvo_ColorTable/RGBI=0 \"redwhiteblue\"");
     EXPECT_EQ(var("V_R"), 65535);
