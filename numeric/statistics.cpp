@@ -198,22 +198,35 @@ int Quartiles(const float* values, StatsSlice slice, QuartileStats* io, bool get
     const int64_t m = int64_t(v.size());
     if (m < 3) return kQuartilesTooFew;
 
-    // Order statistics by selection: only the elements at the quartile and
-    // median positions of the sorted order are needed, not the whole order.
     const auto b = v.begin(), e = v.end();
     const int64_t iMed = (m - 1) / 2, i1 = m / 4, i3 = (3 * m) / 4;
-    std::nth_element(b, b + iMed, e);
-    const float lowMid = v[size_t(iMed)];
-    float median = lowMid;
-    if (m % 2 == 0) median = (lowMid + *std::min_element(b + iMed + 1, e)) * 0.5f;
-    float q1 = lowMid, q3 = lowMid;
-    if (i1 < iMed) {
-        std::nth_element(b, b + i1, b + iMed);
+    float lowMid, median, q1, q3;
+    // A deviation from an infinite or NaN centre can be NaN (an infinity
+    // less itself). NaN has no place in the ordering, so such deviations
+    // order last, as vsort places them.
+    const auto ordered = absDev ? std::partition(b, e, [](float x) { return !std::isnan(x); }) : e;
+    if (ordered != e) {
+        std::sort(b, ordered);
+        lowMid = v[size_t(iMed)];
+        median = m % 2 == 0 ? (lowMid + v[size_t(iMed + 1)]) * 0.5f : lowMid;
         q1 = v[size_t(i1)];
-    }
-    if (i3 > iMed) {
-        std::nth_element(b + iMed + 1, b + i3, e);
         q3 = v[size_t(i3)];
+    } else {
+        // Order statistics by selection: only the elements at the quartile
+        // and median positions of the sorted order are needed.
+        std::nth_element(b, b + iMed, e);
+        lowMid = v[size_t(iMed)];
+        median = lowMid;
+        if (m % 2 == 0) median = (lowMid + *std::min_element(b + iMed + 1, e)) * 0.5f;
+        q1 = q3 = lowMid;
+        if (i1 < iMed) {
+            std::nth_element(b, b + i1, b + iMed);
+            q1 = v[size_t(i1)];
+        }
+        if (i3 > iMed) {
+            std::nth_element(b + iMed + 1, b + i3, e);
+            q3 = v[size_t(i3)];
+        }
     }
     io->q1 = q1;
     io->median = median;
@@ -266,8 +279,10 @@ int Quartiles_Weighted(const float* values, const float* weights, StatsSlice sli
     std::vector<Pair> sorted;
     sorted.reserve(size_t(m));
     for (int64_t i = 0; i < m; ++i) sorted.push_back({v[size_t(i)], w[size_t(i)]});
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Pair& a, const Pair& c) { return a.value < c.value; });
+    // NaN deviations (see Quartiles) order last.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Pair& a, const Pair& c) {
+        return a.value < c.value || (!std::isnan(a.value) && std::isnan(c.value));
+    });
     // The total is summed in the walking order, so that the running weight
     // ends exactly at it and the last threshold is reached with non-negative
     // weights.

@@ -114,7 +114,8 @@ constexpr int kQuartilesTooFew = 1;   // fewer than 3 values: nothing written
 constexpr int kQuartilesGuard = -1;   // row-mode guard: NaN and n = -1 written
 
 // Gathers the slice's values that are not NaN (infinities take part); with
-// absDev each is replaced by |v - c|, c = io->median on entry. For m values
+// absDev each is replaced by |v - c|, c = io->median on entry (a deviation
+// that is NaN, an infinity about an infinite c, orders last). For m values
 // in ascending order: median the element (m-1)/2 (odd m) or the mean of
 // elements m/2-1 and m/2 in single precision (even m); q1 = element
 // floor(0.25 m), q3 = element floor(0.75 m), no interpolation; n = m.

@@ -264,6 +264,38 @@ TEST(Quartiles, AbsoluteDeviationsAboutTheMedianGiveTheMAD) {
     EXPECT_EQ(q.median, 1);  // median of 2, 1, 0, 1, 97
 }
 
+TEST(Quartiles, NaNDeviationsFromAnInfiniteCentreOrderLast) {
+    // Deviations from +inf: |inf - inf| is NaN, |x - inf| is inf. Ordered with
+    // NaN last they read inf, inf, NaN, NaN, NaN (and inf, inf, inf, NaN).
+    struct Case {
+        std::vector<float> v;
+        float q1, median, q3;
+    } cases[] = {
+        {{Inf, Inf, Inf, 1, 2}, Inf, NaN, NaN},
+        {{1, Inf, 2, 3}, Inf, Inf, NaN},
+    };
+    auto same = [](float a, float b) { return std::isnan(b) ? std::isnan(a) : a == b; };
+    for (auto& c : cases) {
+        const int64_t n = int64_t(c.v.size());
+        QuartileStats q;
+        q.median = Inf;
+        EXPECT_EQ(Quartiles(c.v.data(), wholeSlice(n), &q, true, 100, true), 0);
+        EXPECT_TRUE(same(q.q1, c.q1)) << q.q1;
+        EXPECT_TRUE(same(q.median, c.median)) << q.median;
+        EXPECT_TRUE(same(q.q3, c.q3)) << q.q3;
+        EXPECT_EQ(q.n, n);
+    }
+    // Weighted, unit weights, W 5: thresholds 1.25, 2.5, 3.75 reached at the
+    // sorted positions 1, 2, 3 of inf, inf, NaN, NaN, NaN.
+    std::vector<float> w(5, 1.0f);
+    QuartileStats q;
+    q.median = Inf;
+    EXPECT_EQ(Quartiles_Weighted(cases[0].v.data(), w.data(), wholeSlice(5), &q, false, 100, true), 0);
+    EXPECT_EQ(q.q1, Inf);
+    EXPECT_TRUE(std::isnan(q.median));
+    EXPECT_TRUE(std::isnan(q.q3));
+}
+
 TEST(Quartiles, ModeIsTheLowestFullestBinCentredFromQ1) {
     auto v = randomValues(2000, 9, true);
     for (int64_t maxBins : {100, 30}) {
