@@ -375,6 +375,7 @@ namespace {
 
 template <class T>
 int checkFinite(const T* values, int64_t k, int64_t n) {
+    if (k < 0) return 0;  // even no finite value is more than k
     int64_t finite = 0;
     for (int64_t i = 0; i < n; ++i) {
         if (std::isfinite(values[i]) && ++finite > k) return 0;

@@ -523,6 +523,7 @@ TEST(CheckNumFiniteVals, ZeroWhenMoreThanKOfTheFirstNAreFinite) {
     std::vector<double> d(f.begin(), f.end());
     struct Case { int64_t k, n; int result; } cases[] = {
         {0, 6, 0}, {0, 2, 1}, {0, 3, 0}, {2, 6, 0}, {3, 6, 1}, {2, 5, 1}, {0, 0, 1},
+        {-1, 2, 0}, {-1, 0, 0},  // zero finite values are more than -1
     };
     for (auto c : cases) {
         EXPECT_EQ(checkNumFiniteVals(f.data(), c.k, c.n), c.result) << c.k << " " << c.n;
