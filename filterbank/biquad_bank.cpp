@@ -445,10 +445,13 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
     const __m256d x0 = _mm256_set1_pd(in[0]);
     const __m256d xm1 = _mm256_load_pd(g.x1);
     if (rows < 4) {
+        // The previous sample is kept, not re-read: in place, in[n - 1]
+        // already holds output.
+        __m256d xp = xm1;
         for (int64_t n = 0; n < rows; ++n) {
             const __m256d x = _mm256_set1_pd(in[n]);
-            const __m256d xp = n == 0 ? xm1 : _mm256_set1_pd(in[n - 1]);
             ORVO_SECTION(0, x, xp);
+            xp = x;
             ORVO_SECTION(1, w1_0, w2_0);
             ORVO_SECTION(2, w1_1, w2_1);
             ORVO_SECTION(3, w1_2, w2_2);

@@ -214,6 +214,33 @@ TEST(BiquadBank, InPlaceChannelsFilterTheirOwnInput) {
     }
 }
 
+TEST(BiquadBank, InPlaceShortRunsInEveryKernel) {
+    // Gammatone coefficients take the pair kernel; with one zero moved the
+    // cascade only fits the general lane kernel. Runs of fewer than four
+    // samples take the lanes' short road, which must not read back what it
+    // has already written over its input.
+    auto pairCoefs = gammatoneCoefs(48000, {1000});
+    auto laneCoefs = pairCoefs;
+    laneCoefs[6] *= 1.5;
+    for (const auto* coefs : {&pairCoefs, &laneCoefs}) {
+        for (int64_t rows : {1, 2, 3, 4, 5, 11}) {
+            auto x = noise(rows, 40 + static_cast<unsigned>(rows));
+            std::vector<float> ref(rows), refState(10, 0.0f);
+            BiquadChannel r{coefs->data(), x.data(), ref.data(), refState.data(), 1.0f};
+            doBiquadCascade(r, rows);
+            for (BiquadPath path : kPaths) {
+                std::vector<float> y = x, state(10, 0.0f);
+                BiquadChannel ch{coefs->data(), y.data(), y.data(), state.data(), 1.0f};
+                filterBiquadChannels(&ch, 1, rows, path);
+                const char* kind = coefs == &pairCoefs ? "pair" : "lane";
+                for (int64_t i = 0; i < rows; ++i)
+                    EXPECT_NEAR(y[i], ref[i], 1e-6 * std::fabs(ref[i]))
+                        << kind << " " << pathName(path) << " rows " << rows << " sample " << i;
+            }
+        }
+    }
+}
+
 TEST(BiquadBank, ZeroStateIsRestAndZeroInputStaysZero) {
     const int64_t rows = 257;
     std::vector<float> x(rows, 0.0f);

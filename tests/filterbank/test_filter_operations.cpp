@@ -250,6 +250,22 @@ TEST_F(FilterOps, SingleFilterMatchesScipyInPlaceAndIntoADestination) {
     EXPECT_EQ(inplace, dest);
 }
 
+TEST_F(FilterOps, ShortSignalsFilteredInPlaceEqualTheDestination) {
+    // Custom coefficients (one zero moved off Slaney's pairs) and a signal of
+    // three samples: the in-place result is the filtered input, not a filter
+    // of its own first outputs.
+    ok("Orvo_FilterBiquadCoefs 48000, 1000, cc\ncc[6] *= 1.5\n"
+       "Make/O/N=3 s = p + 1\nSetScale/P x 0, 1/fs, \"s\", s\n"
+       "Orvo_FilterBiquad/COEF=cc/DEST=sd s\nOrvo_FilterBiquad/COEF=cc s");
+    auto ref = scipySosfilt(values("cc"), {1.0f, 2.0f, 3.0f}, 3);
+    auto inPlace = values("s"), dest = values("sd");
+    ASSERT_EQ(ref.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(inPlace[i], ref[i], 1e-6 * std::fabs(ref[i])) << i;
+        EXPECT_EQ(inPlace[i], dest[i]) << i;
+    }
+}
+
 TEST_F(FilterOps, SingleFilterTakesEveryColumnLayerAndChunk) {
     ok("Make/O/N=(1000, 2, 3) cube = sin(p * (0.01 + 0.003 * q + 0.005 * r))\n"
        "SetScale/P x 0, 1/fs, \"s\", cube\n"
