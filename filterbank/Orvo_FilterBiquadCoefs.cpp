@@ -211,6 +211,9 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         if (int err = checkStillSized(d->wave, NT_FP32, rows)) return err;
         if (int err = getWaveData(d->wave, data)) return err;
     }
+    if (makeCoefs) {
+        if (int err = checkStillSized(coefWave.wave, NT_FP64, kCoefsPerFilter)) return err;
+    }
 
     // 4. Impulse response and envelope over the working length.
     const double cfs[1] = {cf};

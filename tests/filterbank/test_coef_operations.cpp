@@ -357,6 +357,8 @@ TEST_F(CoefOps, ResultCodes) {
         {"Orvo_FilterBankBiquadCoefs/I=x 48000, bad", 10024},
         {"Orvo_FilterBiquadCoefs/I=x 48000, -5", 10024},
         {"Orvo_FilterBankBiquadCoefs/I=x/D=x 48000, cfs", 10008},
+        {"Orvo_FilterBankBiquadCoefs/I=x 48000, cfs, x", 10008},
+        {"Orvo_FilterBiquadCoefs/I=x 48000, 500, x", 10008},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.cmd), c.code) << c.cmd << "\n" << host->lastError();
     // A first centre frequency of 0 still makes its coefficients.
