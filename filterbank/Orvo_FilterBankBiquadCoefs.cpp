@@ -137,7 +137,10 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
         notice("%s: sampling frequency %g Hz set to %g Hz\r", kName, fs, clamped);
         fs = clamped;
     }
-    if (std::isnan(fs)) return ORVO_FREQUENCY_RANGE;
+    if (std::isnan(fs)) {
+        notice("%s: the sampling frequency is not a number\r", kName);
+        return ORVO_FREQUENCY_RANGE;
+    }
 
     DestContext dests;
     if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;

@@ -336,6 +336,11 @@ TEST_F(CoefOps, BankSamplingRateIsClampedWithANotice) {
     EXPECT_NE(history().find("Orvo_FilterBankBiquadCoefs: sampling frequency 250000 Hz set to 192000 Hz"),
               std::string::npos)
         << history();
+    // No rate at all: refused, with the reason.
+    EXPECT_EQ(run("Orvo_FilterBankBiquadCoefs NaN, cfs, none"), 10024);
+    EXPECT_EQ(host->wave("none"), nullptr);
+    EXPECT_NE(history().find("Orvo_FilterBankBiquadCoefs: the sampling frequency is not a number"), std::string::npos)
+        << history();
 }
 
 TEST_F(CoefOps, FreeBankIsNotInAnyFolder) {
