@@ -304,7 +304,10 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
             const float s = static_cast<float>(scale);
             if (wantI)
                 for (int64_t i = 0; i < W; ++i) impulses[j * W + i] *= s;
-            if (wantIE)
+            // A temporary envelope is scaled too: /N divides the scaled
+            // impulse by the envelope's peak, which must carry the same scale
+            // whether or not the envelope is an output.
+            if (needEnvelope)
                 for (int64_t i = 0; i < W; ++i) envelopes[j * W + i] *= s;
         });
     }

@@ -276,6 +276,28 @@ TEST_F(CoefOps, NormalisationToAPeakOfOne) {
     EXPECT_NEAR(*std::max_element(envAlone.begin(), envAlone.end()), 1.0, 1e-6);
 }
 
+TEST_F(CoefOps, NormalisedRmsScaledImpulsesDoNotDependOnOtherOutputs) {
+    // /N after /RMS: the impulse is divided by the peak of its own (scaled)
+    // envelope, whether that envelope is the /IE output or a temporary one
+    // made for /W, so each column peaks just below 1 either way.
+    ok("Make/O/D/N=2 cfs = {300, 3000}\n"
+       "Orvo_FilterBankBiquadCoefs/N/I=withIE/IE=env/RMS={r1, 1000} 48000, cfs\n"
+       "Orvo_FilterBankBiquadCoefs/N/I=withW/W=wid/RMS={r2, 1000} 48000, cfs");
+    auto a = values("withIE"), b = values("withW"), r = values("r1");
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_LT(r[1], 0.9);   // the 3 kHz channel is scaled well below 1
+    const size_t rows = a.size() / 2;
+    for (size_t k = 0; k < 2; ++k) {
+        double peak = 0;
+        for (size_t i = 0; i < rows; ++i) {
+            ASSERT_NEAR(b[k * rows + i], a[k * rows + i], 1e-6) << k << " " << i;
+            peak = std::max(peak, std::fabs(b[k * rows + i]));
+        }
+        EXPECT_GT(peak, 0.9) << k;
+        EXPECT_LE(peak, 1.0) << k;
+    }
+}
+
 TEST_F(CoefOps, SingleFilterXScalingChoices) {
     ok("Orvo_FilterBiquadCoefs/I={s0, 0}/IE={c1, 1} 48000, 1000\n"
        "Orvo_FilterBiquadCoefs/I={r2, 2}/IE={e2, 2}/W 48000, 1000\n"
