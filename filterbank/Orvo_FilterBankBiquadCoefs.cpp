@@ -302,11 +302,10 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
             rmsOut.data[j] = static_cast<float>(scale);
             if (!std::isfinite(scale)) return;
             const float s = static_cast<float>(scale);
-            if (wantI)
-                for (int64_t i = 0; i < W; ++i) impulses[j * W + i] *= s;
-            // A temporary envelope is scaled too: /N divides the scaled
-            // impulse by the envelope's peak, which must carry the same scale
-            // whether or not the envelope is an output.
+            // Temporary arrays are scaled like the outputs, so that spectra and
+            // the /N divisor are those of the scaled filter whether or not the
+            // impulse or envelope is an output itself.
+            for (int64_t i = 0; i < W; ++i) impulses[j * W + i] *= s;
             if (needEnvelope)
                 for (int64_t i = 0; i < W; ++i) envelopes[j * W + i] *= s;
         });

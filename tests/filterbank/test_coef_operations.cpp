@@ -298,6 +298,27 @@ TEST_F(CoefOps, NormalisedRmsScaledImpulsesDoNotDependOnOtherOutputs) {
     }
 }
 
+TEST_F(CoefOps, RmsScaledSpectraDoNotDependOnTheImpulseOutput) {
+    // The spectra follow the RMS scaling: 20 log10(scale) above the unscaled
+    // ones, with or without the /I output.
+    ok("Make/O/D/N=2 cfs = {300, 3000}\n"
+       "Orvo_FilterBankBiquadCoefs/S=raw 48000, cfs\n"
+       "Orvo_FilterBankBiquadCoefs/S=withI/I=imp/RMS={r1, 1000} 48000, cfs\n"
+       "Orvo_FilterBankBiquadCoefs/S=alone/RMS={r2, 1000} 48000, cfs");
+    auto raw = values("raw"), withI = values("withI"), alone = values("alone"), r = values("r1");
+    ASSERT_EQ(alone.size(), raw.size());
+    const size_t rows = raw.size() / 2;
+    for (size_t k = 0; k < 2; ++k) {
+        // Within 60 dB of the peak; further down the float DFT's rounding shows.
+        const double floor = *std::max_element(raw.begin() + k * rows, raw.begin() + (k + 1) * rows) - 60;
+        for (size_t i = 0; i < rows; ++i) {
+            if (raw[k * rows + i] < floor) continue;
+            EXPECT_NEAR(alone[k * rows + i], withI[k * rows + i], 1e-4) << k << " " << i;
+            EXPECT_NEAR(alone[k * rows + i], raw[k * rows + i] + 20 * std::log10(r[k]), 1e-3) << k << " " << i;
+        }
+    }
+}
+
 TEST_F(CoefOps, SingleFilterXScalingChoices) {
     ok("Orvo_FilterBiquadCoefs/I={s0, 0}/IE={c1, 1} 48000, 1000\n"
        "Orvo_FilterBiquadCoefs/I={r2, 2}/IE={e2, 2}/W 48000, 1000\n"
