@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 namespace orvo {
 
 int notBuilt(const char* operationName) {
@@ -145,6 +147,33 @@ int finishDest(const DestWave& dest) {
     if (!dest.wave) return 0;
     WaveHandleModified(dest.wave);
     if (dest.refId != 0) return SetOperationWaveRef(dest.wave, dest.refId);
+    return 0;
+}
+
+bool destLandsOn(const DestWave& dest, waveHndl wave) {
+    return wave != nullptr && FetchWaveFromDataFolder(dest.folder, dest.name) == wave;
+}
+
+static DataFolderHandle folderOrCurrent(DataFolderHandle folder) {
+    if (folder) return folder;
+    DataFolderHandle current = nullptr;
+    GetCurrentDataFolder(&current);
+    return current;
+}
+
+bool sameDestination(const DestWave& a, const DestWave& b) {
+    return folderOrCurrent(a.folder) == folderOrCurrent(b.folder) && strcasecmp(a.name, b.name) == 0;
+}
+
+int refuseSharedDestinations(const char* operationName, std::initializer_list<const DestWave*> dests) {
+    for (auto a = dests.begin(); a != dests.end(); ++a) {
+        if (!*a) continue;
+        for (auto b = a + 1; b != dests.end(); ++b) {
+            if (!*b || !sameDestination(**a, **b)) continue;
+            notice("%s: two destinations name one wave, %s\r", operationName, (*a)->name);
+            return ORVO_EXCLUSIVE_FLAGS;
+        }
+    }
     return 0;
 }
 

@@ -192,6 +192,41 @@ int makeDestWave(DestWave& dest, int options, CountInt rows, CountInt columns, C
 // named the destination (refId non-zero).
 int finishDest(const DestWave& dest);
 
+// ---- destinations that land on inputs ------------------------------------------
+//
+// Replacing a wave (kDestReplace) keeps its handle but gives it a new block:
+// new sizes, data, scaling, units and labels, and every pointer into the old
+// data dangles. So a call whose destination may name one of its inputs, or
+// whose destinations may name one wave, resolves them all first and asks
+// these before making any; an input about to be replaced is read into
+// scratch (data, and the scaling and units the result takes from it).
+
+// True when making the resolved destination would replace `wave`: the
+// destination's folder (the current one when null) holds `wave` under the
+// destination's name. False for a null wave.
+bool destLandsOn(const DestWave& dest, waveHndl wave);
+
+// True when two resolved destinations name one wave: the same folder and
+// names equal ignoring case, as the host compares them, whether or not the
+// wave exists yet.
+bool sameDestination(const DestWave& a, const DestWave& b);
+
+// ORVO_EXCLUSIVE_FLAGS, after a notice "<operation>: two destinations name
+// one wave, <name>", when two of the listed destinations name one wave; null
+// entries (outputs not asked for) are skipped. Else 0.
+int refuseSharedDestinations(const char* operationName, std::initializer_list<const DestWave*> dests);
+
+// All points of a wave whose elements are T (the caller has checked the
+// type) copied into `copy`; *data then points at the copy.
+template <class T>
+int copyInputData(waveHndl wave, std::vector<T>& copy, const T** data) {
+    T* from = nullptr;
+    if (int err = getWaveData(wave, &from)) return err;
+    copy.assign(from, from + WavePoints(wave));
+    *data = copy.data();
+    return 0;
+}
+
 // Holds destinations until the call ends: everything held is released when
 // the record goes out of scope, on every return path.
 struct HeldWaves {

@@ -22,7 +22,8 @@ int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLay
     out = SourceWeights{};
     InputWave w;
     if (int err = getInputWave(weights, NT_FP32, w)) return err;
-    float* data = nullptr;
+    out.wave = w.wave;
+    const float* data = nullptr;
     if (int err = getWaveData(w.wave, &data)) return err;
     if (sameDimensions(w, source)) {
         out.data = data;
@@ -36,6 +37,15 @@ int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLay
     out.averaged.resize(size_t(plane));
     for (int64_t i = 0; i < plane; ++i) out.averaged[size_t(i)] = 0.5f * (data[i] + data[plane + i]);
     out.data = out.averaged.data();
+    return 0;
+}
+
+int keepInputsFrom(const DestWave& dest, RangedSource& src, SourceWeights& weights) {
+    if (destLandsOn(dest, src.wave.wave) && src.data != src.copy.data())
+        if (int err = copyInputData(src.wave.wave, src.copy, &src.data)) return err;
+    // Averaged weights are scratch already.
+    if (destLandsOn(dest, weights.wave) && weights.data != weights.averaged.data())
+        if (int err = copyInputData(weights.wave, weights.averaged, &weights.data)) return err;
     return 0;
 }
 
@@ -77,24 +87,27 @@ namespace {
 int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float** data) {
     const InputWave& w = in.source.wave;
     *data = nullptr;
+    // The row and column scalings of row mode, read before the record can
+    // replace the source.
+    double delta[2] = {1, 1}, offset[2] = {0, 0};
+    if (in.sets.rowMode)
+        for (int d = 0; d < 2; ++d)
+            if (int err = MDGetWaveScaling(w.wave, d, &delta[d], &offset[d])) return err;
     int err = in.sets.rowMode ? makeDestWave(dest, kDestReplace, w.rows(), J, w.dims[2], w.dims[3], NT_FP32)
                               : makeDestWave(dest, kDestReplace, J, w.dims[1], w.dims[2], w.dims[3], NT_FP32);
     if (err) return err;
     if ((err = getWaveData(dest.wave, data))) return err;
     fillNaN(*data, J * in.sets.count());
     if (!in.sets.rowMode) return 0;
-    for (int d = 0; d < 2; ++d) {
-        double delta = 1, offset = 0;
-        if ((err = MDGetWaveScaling(w.wave, d, &delta, &offset))) return err;
-        if ((err = setDimScaling(dest.wave, d, delta, offset))) return err;
-    }
+    for (int d = 0; d < 2; ++d)
+        if ((err = setDimScaling(dest.wave, d, delta[d], offset[d]))) return err;
     return 0;
 }
 
 }  // namespace
 
 int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wSpec, int wParamSet,
-                    const char* defaultName, const StatsInput& in, int64_t J, StatsRecord& rec) {
+                    const char* defaultName, StatsInput& in, int64_t J, StatsRecord& rec) {
     rec.out = DestWave{};
     rec.memory.clear();
     rec.data = nullptr;
@@ -106,6 +119,7 @@ int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wS
     DestContext dests;
     beginDestinations(dests, 0, nullptr);
     resolveDest(dests, wEncountered, wSpec, wParamSet, defaultName, rec.out);
+    if (int err = keepInputsFrom(rec.out, in.source, in.weights)) return err;
     return makeStatsRecordWave(rec.out, in, J, &rec.data);
 }
 

@@ -12,11 +12,13 @@
 namespace orvo {
 
 // A float32 source given as a wave range, with the rows p1..p2 (inclusive)
-// the range selects.
+// the range selects. data is the wave's own, or `copy` once a destination
+// is about to replace the wave.
 struct RangedSource {
     InputWave wave;
     RowRange range;
-    float* data = nullptr;
+    const float* data = nullptr;
+    std::vector<float> copy;
 };
 
 // Checks in order: the wave exists (NOWAV), holds 32-bit floats
@@ -29,13 +31,19 @@ int getRangedFloatSource(WaveRange& source, RangedSource& src);
 // when allowTwoLayerMean and the source has at most one layer and no chunks,
 // its rows and columns and exactly 2 layers, which are averaged into
 // `averaged`. Anything else is ORVO_WEIGHTS_DIMS_SOURCE. data then points to
-// weights in the source's layout.
+// weights in the source's layout (the wave's own data, `averaged`, or a copy
+// taken before a destination replaced the weights wave).
 struct SourceWeights {
+    waveHndl wave = nullptr;
     const float* data = nullptr;
     std::vector<float> averaged;
 };
 int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLayerMean,
                      SourceWeights& out);
+
+// Before `dest` is made: the source and weights it would replace are read
+// into scratch, and their data pointers moved there.
+int keepInputsFrom(const DestWave& dest, RangedSource& src, SourceWeights& weights);
 
 // True when two waves' dimensions are equal, unused dimensions counting as 1.
 bool sameDimensions(const InputWave& a, const InputWave& b);
@@ -94,8 +102,10 @@ struct StatsRecord {
     std::vector<float> memory;
     float* data = nullptr;
 };
+// The output wave may be the source or the weights wave: what the sets read
+// is kept aside first (keepInputsFrom).
 int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wSpec, int wParamSet,
-                    const char* defaultName, const StatsInput& in, int64_t J, StatsRecord& rec);
+                    const char* defaultName, StatsInput& in, int64_t J, StatsRecord& rec);
 
 // For a record in the output wave: the labels of the filled entries on the
 // record's dimension (rows in column mode, columns in row mode; a null label
