@@ -10,6 +10,7 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "stats/data_utils.h"
 #include "stats/stats_common.h"
 
 // Laid out by the host from the template, in template order: per flag and
@@ -171,13 +172,6 @@ struct SetOutput {
     std::vector<float> values;   // one per set
 };
 
-int copyUnits(waveHndl from, int fromDim, waveHndl to, int toDim) {
-    char units[MAX_UNIT_CHARS + 1] = {};
-    if (MDGetWaveUnits(from, fromDim, units)) return UNITS_ERR;
-    if (orvo::setUnits(to, toDim, units)) return UNITS_ERR;
-    return 0;
-}
-
 }  // namespace
 
 int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
@@ -205,28 +199,17 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     if (int err = getLayout(p, src, layout)) return err;
     if (layout.bins == 0) return 0;
 
-    // 4. Destinations, held until the call ends.
+    // 4. Destinations, all resolved before any is made: two may not name one
+    // wave, and what the sets read from a source or weights wave about to be
+    // replaced is read into scratch first, its units with it.
     const orvo::InputWave& w = src.wave;
     const int64_t R = w.rows(), K = w.columns() * w.layers() * w.chunks(), B = layout.bins;
     char sourceName[MAX_OBJ_NAME + 1] = {};
     WaveName(w.wave, sourceName);
     char name[MAX_OBJ_NAME + 1];
-    orvo::HeldWaves held;
     orvo::DestWave hist;
     orvo::joinName(name, sourceName, "_Hist");
     orvo::resolveDest(dests, p->destSpecEncountered, p->destSpec, p->destSpecParamsSet[0], name, hist);
-    if (int err = orvo::makeDestWave(hist, orvo::kDestReplace, B, w.dims[1], w.dims[2], w.dims[3], NT_FP32))
-        return err;
-    if (int err = held.hold(hist.wave)) return err;
-    float* bins = nullptr;
-    if (int err = orvo::getWaveData(hist.wave, &bins)) return err;
-    std::fill(bins, bins + B * K, 0.0f);
-    const double offset = layout.fromFlag && lowerEdges ? layout.first - layout.width / 2 : layout.first;
-    if (int err = orvo::setDimScaling(hist.wave, 0, layout.width, offset)) return err;
-    if (int err = copyUnits(w.wave, -1, hist.wave, 0)) return err;
-    if (w.dims[1] > 0)
-        if (int err = copyUnits(w.wave, 1, hist.wave, 1)) return err;
-    if (orvo::setUnits(hist.wave, -1, "N")) return UNITS_ERR;
 
     SetOutput outputs[4] = {
         {p->PKFlagEncountered != 0, "_Peaks", "V_Peak", {}, nullptr, {}},
@@ -238,19 +221,52 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
                                          &p->troughLocsDestSpec};
     const int paramSets[4] = {p->PKFlagParamsSet[0], p->PKXFlagParamsSet[0], p->TRFlagParamsSet[0],
                               p->TRXFlagParamsSet[0]};
+    // A single set reports through variables: its outputs make no wave.
+    bool made[4] = {};
     for (int i = 0; i < 4; ++i) {
         SetOutput& o = outputs[i];
         o.values.assign(size_t(K), std::numeric_limits<float>::quiet_NaN());
-        if (!o.wanted || K == 1) continue;
+        made[i] = o.wanted && K > 1;
+        if (!made[i]) continue;
         orvo::joinName(name, sourceName, o.suffix);
         orvo::resolveDest(dests, 1, *specs[i], paramSets[i], name, o.dest);
+    }
+    if (int err = orvo::refuseSharedDestinations(
+            "Orvo_Histogram", {&hist, made[0] ? &outputs[0].dest : nullptr, made[1] ? &outputs[1].dest : nullptr,
+                               made[2] ? &outputs[2].dest : nullptr, made[3] ? &outputs[3].dest : nullptr}))
+        return err;
+    if (int err = orvo::keepInputsFrom(hist, src, weights)) return err;
+    for (int i = 0; i < 4; ++i)
+        if (made[i])
+            if (int err = orvo::keepInputsFrom(outputs[i].dest, src, weights)) return err;
+    orvo::SavedUnits units;
+    if (int err = orvo::saveUnits(w.wave, units)) return err;
+
+    // Made and held until the call ends.
+    orvo::HeldWaves held;
+    if (int err = orvo::makeDestWave(hist, orvo::kDestReplace, B, w.dims[1], w.dims[2], w.dims[3], NT_FP32))
+        return err;
+    if (int err = held.hold(hist.wave)) return err;
+    float* bins = nullptr;
+    if (int err = orvo::getWaveData(hist.wave, &bins)) return err;
+    std::fill(bins, bins + B * K, 0.0f);
+    const double offset = layout.fromFlag && lowerEdges ? layout.first - layout.width / 2 : layout.first;
+    if (int err = orvo::setDimScaling(hist.wave, 0, layout.width, offset)) return err;
+    if (orvo::setUnits(hist.wave, 0, units.data)) return UNITS_ERR;
+    if (w.dims[1] > 0)
+        if (orvo::setUnits(hist.wave, 1, units.columns)) return UNITS_ERR;
+    if (orvo::setUnits(hist.wave, -1, "N")) return UNITS_ERR;
+
+    for (int i = 0; i < 4; ++i) {
+        if (!made[i]) continue;
+        SetOutput& o = outputs[i];
         if (int err = orvo::makeDestWave(o.dest, orvo::kDestReplace, w.columns(), w.dims[2], w.dims[3], 0, NT_FP32))
             return err;
         if (int err = held.hold(o.dest.wave)) return err;
         if (int err = orvo::getWaveData(o.dest.wave, &o.data)) return err;
         orvo::fillNaN(o.data, K);
-        if (int err = copyUnits(w.wave, -1, o.dest.wave, -1)) return err;
-        if (int err = copyUnits(w.wave, 1, o.dest.wave, 0)) return err;
+        if (orvo::setUnits(o.dest.wave, -1, units.data)) return UNITS_ERR;
+        if (orvo::setUnits(o.dest.wave, 0, units.columns)) return UNITS_ERR;
     }
 
     // 5. One histogram per set.
