@@ -48,12 +48,6 @@ int checkWeights(const InputWave& in, const InputWave& w) {
     return ORVO_WEIGHTS_DIMS_INPUT;
 }
 
-int copyUnits(waveHndl from, int fromDim, waveHndl to, int toDim) {
-    char units[MAX_UNIT_CHARS + 1] = {};
-    if (MDGetWaveUnits(from, fromDim, units) || setUnits(to, toDim, units)) return UNITS_ERR;
-    return 0;
-}
-
 }  // namespace
 
 int runWeightedSets(const WeightedSetsCall& call) {
@@ -73,25 +67,27 @@ int runWeightedSets(const WeightedSetsCall& call) {
     beginDestinations(dests, 0, nullptr);
     DestWave out;
     resolveDest(dests, call.statsEncountered, *call.stats, call.statsParamSet, call.defaultName, out);
-    if (int err = makeDestWave(out, kDestReplace, sets, 3, L > 1 ? L : 0, 0, NT_FP32)) return err;
-    float* stats = nullptr;
-    if (int err = getWaveData(out.wave, &stats)) return err;
-    fillNaN(stats, sets * 3 * L);
+
+    // Everything taken from the input and the weights is read before the
+    // output is made: it may replace either of them.
     // The output's rows follow the input dimension its sets run along.
     const int along = call.perColumn ? 1 : 0;
     double delta = 1, offset = 0;
     if (int err = MDGetWaveScaling(in.wave, along, &delta, &offset)) return err;
-    if (int err = setDimScaling(out.wave, 0, delta, offset)) return err;
-    if (int err = copyUnits(in.wave, along, out.wave, 0)) return err;
-    if (int err = copyUnits(in.wave, 1, out.wave, 1)) return err;
-
-    float* values = nullptr;
-    if (int err = getWaveData(in.wave, &values)) return err;
+    char rowUnits[MAX_UNIT_CHARS + 1] = {}, columnUnits[MAX_UNIT_CHARS + 1] = {};
+    if (MDGetWaveUnits(in.wave, along, rowUnits) || MDGetWaveUnits(in.wave, 1, columnUnits)) return UNITS_ERR;
+    const float* values = nullptr;
+    std::vector<float> valuesCopy;
+    if (int err = destLandsOn(out, in.wave) ? copyInputData(in.wave, valuesCopy, &values)
+                                            : getWaveData(in.wave, &values))
+        return err;
     const float* weights = nullptr;
-    std::vector<float> normalised;
+    std::vector<float> weightsCopy, normalised;
     if (call.weightsGiven) {
-        float* wdata = nullptr;
-        if (int err = getWaveData(w.wave, &wdata)) return err;
+        const float* wdata = nullptr;
+        if (int err = destLandsOn(out, w.wave) ? copyInputData(w.wave, weightsCopy, &wdata)
+                                               : getWaveData(w.wave, &wdata))
+            return err;
         weights = wdata;
         const int64_t points = R * C * w.layers();
         if (call.normalise01 || call.normaliseRange) {
@@ -104,6 +100,14 @@ int runWeightedSets(const WeightedSetsCall& call) {
             weights = normalised.data();
         }
     }
+
+    if (int err = makeDestWave(out, kDestReplace, sets, 3, L > 1 ? L : 0, 0, NT_FP32)) return err;
+    float* stats = nullptr;
+    if (int err = getWaveData(out.wave, &stats)) return err;
+    fillNaN(stats, sets * 3 * L);
+    if (int err = setDimScaling(out.wave, 0, delta, offset)) return err;
+    if (setUnits(out.wave, 0, rowUnits) || setUnits(out.wave, 1, columnUnits)) return UNITS_ERR;
+
     const bool averaged = call.weightsGiven && w.layers() == 2 && L < 2;
 
     parallelFor(sets * L, [&](int64_t t) {
