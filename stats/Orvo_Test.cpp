@@ -133,18 +133,22 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
         block.assign(from, from + static_cast<size_t>(span));
     }
 
-    // 2. The destinations, cleared.
+    // 2. The destinations, cleared. DES2 named like DES1 would cut DES1 to
+    // its own size under the copy: refused before either is made.
     DestContext dests;
     DestWave des1, des2;
+    if (p->DES1FlagEncountered) resolveDest(dests, 1, p->destSpec1, p->DES1FlagParamsSet[0], "DES1", des1);
+    if (p->DES2FlagEncountered) resolveDest(dests, 1, p->destSpec2, p->DES2FlagParamsSet[0], "DES2", des2);
+    if (int err = refuseSharedDestinations("Orvo_Test", {p->DES1FlagEncountered ? &des1 : nullptr,
+                                                         p->DES2FlagEncountered ? &des2 : nullptr}))
+        return err;
     if (p->DES1FlagEncountered) {
-        resolveDest(dests, 1, p->destSpec1, p->DES1FlagParamsSet[0], "DES1", des1);
         if (int err = makeDestWave(des1, kDestReplace, kDES1Rows, kDES1Columns, 0, 0, NT_FP32)) return err;
         float* d = nullptr;
         if (int err = getWaveData(des1.wave, &d)) return err;
         vclr(d, kDES1Rows * kDES1Columns);
     }
     if (p->DES2FlagEncountered) {
-        resolveDest(dests, 1, p->destSpec2, p->DES2FlagParamsSet[0], "DES2", des2);
         const CountInt rows = static_cast<CountInt>(tc), columns = static_cast<CountInt>(c);
         if (int err = makeDestWave(des2, kDestReplace, rows, columns, 0, 0, NT_FP32)) return err;
         float* d = nullptr;
