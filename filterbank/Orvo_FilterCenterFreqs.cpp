@@ -201,15 +201,18 @@ int ExecuteOrvo_FilterCenterFreqs(Orvo_FilterCenterFreqsParams* p) {
     DestContext dests;
     if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
 
-    // 3. Destinations: the centre frequencies, then the edges.
-    DestWave cfs;
+    // 3. Destinations: the centre frequencies, then the edges. Edges named
+    // like the centre frequencies would be formed over the values they
+    // replace: refused before either wave is made.
+    DestWave cfs, edges;
     resolveDest(dests, p->CFsEncountered, p->CFs, p->CFsParamsSet[0], "CFs", cfs);
+    if (wantEdges)
+        resolveDest(dests, p->EFlagEncountered, p->CFimageEdges, p->EFlagParamsSet[0], "CFsImageEdges", edges);
+    if (int err = refuseSharedDestinations("Orvo_FilterCenterFreqs", {&cfs, wantEdges ? &edges : nullptr}))
+        return err;
     if (int err = makeDestWave(cfs, kDestReplace, spec.numBands, 0, 0, 0, NT_FP64)) return err;
     if (int err = setUnits(cfs.wave, -1, "Hz")) return err;
-    DestWave edges;
     if (wantEdges) {
-        resolveDest(dests, p->EFlagEncountered, p->CFimageEdges, p->EFlagParamsSet[0],
-                    "CFsImageEdges", edges);
         if (int err = makeDestWave(edges, kDestReplace, spec.numBands + 1, 0, 0, 0, NT_FP64))
             return err;
         if (int err = setUnits(edges.wave, 0, "Hz")) return err;
