@@ -133,18 +133,38 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     DestContext dests;
     if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
 
-    // 1. Coefficients, into the named wave or a temporary set.
+    // Every destination is named before any is made: two of one name would
+    // leave one output resized under the other, so they are refused while
+    // nothing has changed yet. Resolved in the order they are made, which
+    // the folder of a default-named one follows.
     const bool makeCoefs = p->BiquadCoefsEncountered != 0;
-    DestWave coefWave;
-    double scratch[kCoefsPerFilter] = {};
-    double* coefs = scratch;
+    DestWave coefWave, impulseOut, envelopeOut, spectrumOut, envSpectrumOut;
     char base[MAX_OBJ_NAME + 1] = "Filter";
     if (makeCoefs) {
         resolveDest(dests, p->BiquadCoefsEncountered, p->BiquadCoefs, p->BiquadCoefsParamsSet[0], "BiquadCoefs",
                     coefWave);
+        copyName(base, coefWave.name);
+    }
+    auto resolveOutput = [&](const DataFolderAndName& given, int paramSet, const char* suffix, DestWave& d) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, base, suffix);
+        resolveDest(dests, 1, given, paramSet, name, d);
+    };
+    if (wantI) resolveOutput(p->Impulse, p->IFlagParamsSet[0], "_impulse", impulseOut);
+    if (wantIE) resolveOutput(p->ImpulseEnvelope, p->IEFlagParamsSet[0], "_impulseEnvelope", envelopeOut);
+    if (wantS) resolveOutput(p->ImpulseSpectrum, p->SFlagParamsSet[0], "_amplitudeSpectrum", spectrumOut);
+    if (wantSE) resolveOutput(p->EnvelopeSpectrum, p->SEFlagParamsSet[0], "_envelopeSpectrum", envSpectrumOut);
+    if (int err = refuseSharedDestinations(kName, {makeCoefs ? &coefWave : nullptr, wantI ? &impulseOut : nullptr,
+                                                   wantIE ? &envelopeOut : nullptr, wantS ? &spectrumOut : nullptr,
+                                                   wantSE ? &envSpectrumOut : nullptr}))
+        return err;
+
+    // 1. Coefficients, into the named wave or a temporary set.
+    double scratch[kCoefsPerFilter] = {};
+    double* coefs = scratch;
+    if (makeCoefs) {
         if (int err = makeDestWave(coefWave, kDestReplace, kCoefsPerFilter, 0, 0, 0, NT_FP64)) return err;
         if (int err = getWaveData(coefWave.wave, &coefs)) return err;
-        copyName(base, coefWave.name);
     }
     calculateFilterCoefs(coefs, fs, cf, earQ, minBW);
     // The set the later steps read, safe from any destination that replaces it.
@@ -168,22 +188,14 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     const bool needEnvelope = wantIE || wantW || wantSE;
 
     // 3. Destinations: impulse, envelope, spectrum, envelope spectrum.
-    DestWave impulseOut, envelopeOut, spectrumOut, envSpectrumOut;
-    auto make = [&](int encountered, const DataFolderAndName& given, int paramSet, const char* suffix,
-                    int64_t rows, DestWave& d) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, base, suffix);
-        resolveDest(dests, encountered, given, paramSet, name, d);
-        return makeDestWave(d, kDestReplace, rows, 0, 0, 0, NT_FP32);
-    };
+    auto make = [](int64_t rows, DestWave& d) { return makeDestWave(d, kDestReplace, rows, 0, 0, 0, NT_FP32); };
     if (wantI) {
-        if (int err = make(1, p->Impulse, p->IFlagParamsSet[0], "_impulse", e, impulseOut)) return err;
+        if (int err = make(e, impulseOut)) return err;
         if (int err = setImpulseScaling(impulseOut.wave, xMode, fs, cf)) return err;
         if (int err = setUnits(impulseOut.wave, -1, "Pa")) return err;
     }
     if (wantIE) {
-        if (int err = make(1, p->ImpulseEnvelope, p->IEFlagParamsSet[0], "_impulseEnvelope", envLen, envelopeOut))
-            return err;
+        if (int err = make(envLen, envelopeOut)) return err;
         if (int err = setImpulseScaling(envelopeOut.wave, envXMode, fs, cf)) return err;
         if (int err = setUnits(envelopeOut.wave, -1, "Pa")) return err;
     }
@@ -191,15 +203,12 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
     if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
     if (wantS) {
-        if (int err = make(1, p->ImpulseSpectrum, p->SFlagParamsSet[0], "_amplitudeSpectrum", P / 2, spectrumOut))
-            return err;
+        if (int err = make(P / 2, spectrumOut)) return err;
         if (int err = setRowScaling(spectrumOut.wave, fs / static_cast<double>(P), 0.0, "Hz")) return err;
         if (int err = setUnits(spectrumOut.wave, -1, "dB")) return err;
     }
     if (wantSE) {
-        if (int err = make(1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0], "_envelopeSpectrum", PE / 2,
-                           envSpectrumOut))
-            return err;
+        if (int err = make(PE / 2, envSpectrumOut)) return err;
         if (int err = setRowScaling(envSpectrumOut.wave, fs / static_cast<double>(PE), 0.0, "Hz")) return err;
         if (int err = setUnits(envSpectrumOut.wave, -1, "dB")) return err;
     }
