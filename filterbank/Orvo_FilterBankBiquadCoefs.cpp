@@ -93,8 +93,8 @@ namespace {
 
 constexpr const char* kName = "Orvo_FilterBankBiquadCoefs";
 
-// One float output of channels columns: made in the order of the steps,
-// filled at the end.
+// One float output of channels columns: named before any is made, made in
+// the order of the steps, filled at the end.
 struct ColumnsDest {
     bool wanted = false;
     orvo::DestWave dest;
@@ -102,14 +102,19 @@ struct ColumnsDest {
     float* data = nullptr;
 };
 
-int makeColumns(orvo::DestContext& dests, int encountered, const DataFolderAndName& given, int paramSet,
-                const char* base, const char* suffix, int64_t rows, int64_t channels, ColumnsDest& out) {
+void resolveColumns(orvo::DestContext& dests, bool wanted, int encountered, const DataFolderAndName& given,
+                    int paramSet, const char* base, const char* suffix, ColumnsDest& out) {
     using namespace orvo;
+    out.wanted = wanted;
+    if (!wanted) return;
     char name[MAX_OBJ_NAME + 1];
     joinName(name, base, suffix);
     resolveDest(dests, encountered, given, paramSet, name, out.dest);
+}
+
+int makeColumns(int64_t rows, int64_t channels, ColumnsDest& out) {
     out.rows = rows;
-    return makeDestWave(out.dest, kDestReplace, rows, channels, 0, 0, NT_FP32);
+    return orvo::makeDestWave(out.dest, orvo::kDestReplace, rows, channels, 0, 0, NT_FP32);
 }
 
 }  // namespace
@@ -151,20 +156,45 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     std::vector<double> cfs;
     if (int err = copyWaveDoubles(p->CFs, cfs)) return err;
 
-    // 1. Coefficients, into the named wave or a temporary bank.
+    // Every destination is named before any is made, in the order they are
+    // made (a default-named one follows the folder of a named one before it).
+    // Two of one name would leave one resized under the other: refused while
+    // nothing has changed. One named like the CFs wave replaces it safely,
+    // the centre frequencies being copied above. A free coefficient bank has
+    // no name to share.
     const bool makeCoefs = p->BiquadCoefsBankEncountered != 0;
     DestWave coefWave;
-    std::vector<double> scratchBank;
-    double* bank = nullptr;
     char base[MAX_OBJ_NAME + 1] = "Filterbank";
     if (makeCoefs) {
         resolveDest(dests, p->BiquadCoefsBankEncountered, p->BiquadCoefsBank, p->BiquadCoefsBankParamsSet[0],
                     "BiquadCoefsBank", coefWave);
+        copyName(base, coefWave.name);
+    }
+    ColumnsDest impulsesOut, envelopesOut, rmsOut, spectraOut, envSpectraOut, widthsOut, delaysOut;
+    resolveColumns(dests, wantI, 1, p->Impulses, p->IFlagParamsSet[0], base, "_impulses", impulsesOut);
+    resolveColumns(dests, wantIE, 1, p->ImpulseEnvelopes, p->IEFlagParamsSet[0], base, "_impulseEnvelopes",
+                   envelopesOut);
+    resolveColumns(dests, wantRMS, 1, p->RMSscales, p->RMSFlagParamsSet[0], base, "_rms", rmsOut);
+    resolveColumns(dests, wantS, 1, p->Spectrum, p->SFlagParamsSet[0], base, "_spectra", spectraOut);
+    resolveColumns(dests, wantSE, 1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0], base, "_envspectra",
+                   envSpectraOut);
+    resolveColumns(dests, wantW, 1, p->FilterWidths, p->WFlagParamsSet[0], base, "_widths", widthsOut);
+    resolveColumns(dests, wantD, p->DFlagEncountered, p->FilterDelays, p->DFlagParamsSet[0], base, "_delays",
+                   delaysOut);
+    auto named = [](const ColumnsDest& d) { return d.wanted ? &d.dest : nullptr; };
+    if (int err = refuseSharedDestinations(
+            kName, {makeCoefs && !makeFree ? &coefWave : nullptr, named(impulsesOut), named(envelopesOut),
+                    named(rmsOut), named(spectraOut), named(envSpectraOut), named(widthsOut), named(delaysOut)}))
+        return err;
+
+    // 1. Coefficients, into the named wave or a temporary bank.
+    std::vector<double> scratchBank;
+    double* bank = nullptr;
+    if (makeCoefs) {
         if (int err = makeDestWave(coefWave, makeFree ? kDestFree : kDestReplace, kCoefsPerFilter, channels, 0, 0,
                                    NT_FP64))
             return err;
         if (int err = getWaveData(coefWave.wave, &bank)) return err;
-        copyName(base, coefWave.name);
     } else {
         scratchBank.assign(static_cast<size_t>(kCoefsPerFilter * channels), 0.0);
         bank = scratchBank.data();
@@ -189,18 +219,11 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
 
     // 3. Destinations in the order of the steps: impulses, envelopes, RMS
     // scales, spectra, envelope spectra, widths, delays.
-    ColumnsDest impulsesOut, envelopesOut, rmsOut, spectraOut, envSpectraOut, widthsOut, delaysOut;
     if (wantI) {
-        if (int err = makeColumns(dests, 1, p->Impulses, p->IFlagParamsSet[0], base, "_impulses", e, channels,
-                                  impulsesOut))
-            return err;
-        impulsesOut.wanted = true;
+        if (int err = makeColumns(e, channels, impulsesOut)) return err;
     }
     if (wantIE) {
-        if (int err = makeColumns(dests, 1, p->ImpulseEnvelopes, p->IEFlagParamsSet[0], base, "_impulseEnvelopes",
-                                  envLen, channels, envelopesOut))
-            return err;
-        envelopesOut.wanted = true;
+        if (int err = makeColumns(envLen, channels, envelopesOut)) return err;
     }
     for (ColumnsDest* d : {&impulsesOut, &envelopesOut}) {
         if (!d->wanted) continue;
@@ -208,26 +231,16 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
         if (int err = setUnits(d->dest.wave, -1, "Pa")) return err;
     }
     if (wantRMS) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, base, "_rms");
-        resolveDest(dests, 1, p->RMSscales, p->RMSFlagParamsSet[0], name, rmsOut.dest);
         if (int err = makeDestWave(rmsOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
-        rmsOut.wanted = true;
     }
     const int64_t P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->SpectrumMinPoints, W) : 0;
     const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
     if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
     if (wantS) {
-        if (int err = makeColumns(dests, 1, p->Spectrum, p->SFlagParamsSet[0], base, "_spectra", P / 2, channels,
-                                  spectraOut))
-            return err;
-        spectraOut.wanted = true;
+        if (int err = makeColumns(P / 2, channels, spectraOut)) return err;
     }
     if (wantSE) {
-        if (int err = makeColumns(dests, 1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0], base, "_envspectra",
-                                  PE / 2, channels, envSpectraOut))
-            return err;
-        envSpectraOut.wanted = true;
+        if (int err = makeColumns(PE / 2, channels, envSpectraOut)) return err;
     }
     for (auto [d, size] : {std::pair{&spectraOut, P}, std::pair{&envSpectraOut, PE}}) {
         if (!d->wanted) continue;
@@ -235,22 +248,14 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
         if (int err = setUnits(d->dest.wave, -1, "dB")) return err;
     }
     if (wantW) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, base, "_widths");
-        resolveDest(dests, 1, p->FilterWidths, p->WFlagParamsSet[0], name, widthsOut.dest);
         if (int err = makeDestWave(widthsOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
         if (int err = setUnits(widthsOut.dest.wave, 0, "")) return err;
         if (int err = setUnits(widthsOut.dest.wave, -1, "cycles")) return err;
-        widthsOut.wanted = true;
     }
     if (wantD) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, base, "_delays");
-        resolveDest(dests, p->DFlagEncountered, p->FilterDelays, p->DFlagParamsSet[0], name, delaysOut.dest);
         if (int err = makeDestWave(delaysOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
         if (int err = setUnits(delaysOut.dest.wave, 0, "")) return err;
         if (int err = setUnits(delaysOut.dest.wave, -1, "points")) return err;
-        delaysOut.wanted = true;
     }
     // Every destination is made; one named twice would now be resized.
     for (auto [d, rows] : {std::pair{&impulsesOut, e * channels}, std::pair{&envelopesOut, envLen * channels},
