@@ -122,14 +122,37 @@ int ExecuteOrvo_FilterBiquad(Orvo_FilterBiquadParams* p) {
         if (int err = copyWaveFloats(p->Input, source)) return err;
     }
 
-    // 2. Delays: 10 values per column, laid out like the input's columns.
+    // Destinations are named before any is made, in the order they are made
+    // (a default-named one follows the folder of a named one before it). The
+    // delays may not share a wave with the output, nor land on the input: an
+    // input of 10 rows per column would be kept as its own filter state, any
+    // other would be lost to a zeroed state (before it is filtered, when in
+    // place). The output may land on the input or the coefficients, both
+    // read aside above; the /L wave is free and has no name to share.
     const bool keepDelays = p->DFlagEncountered != 0;
-    DestWave delays;
-    std::vector<float> scratchState;
+    DestWave delays, cfWave, out;
     if (keepDelays) {
         char name[MAX_OBJ_NAME + 1];
         joinName(name, inputName, "_delays");
         resolveDest(dests, p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0], name, delays);
+    }
+    if (wantL) resolveDest(dests, p->LFlagEncountered, p->CFs, p->LFlagParamsSet[0], "CFs", cfWave);
+    if (toDest) {
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, inputName, "_filtered");
+        resolveDest(dests, p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0], name, out);
+    }
+    if (int err = refuseSharedDestinations("Orvo_FilterBiquad",
+                                           {keepDelays ? &delays : nullptr, toDest ? &out : nullptr}))
+        return err;
+    if (keepDelays && destLandsOn(delays, p->Input)) {
+        notice("Orvo_FilterBiquad: the delays may not replace the input, %s\r", inputName);
+        return ORVO_EXCLUSIVE_FLAGS;
+    }
+
+    // 2. Delays: 10 values per column, laid out like the input's columns.
+    std::vector<float> scratchState;
+    if (keepDelays) {
         if (int err = makeDelaysWave(delays, kBiquadStateFloats, in.dims[1], in.dims[1] > 0 ? in.dims[2] : 0,
                                      in.dims[1] > 0 && in.dims[2] > 0 ? in.dims[3] : 0, clear))
             return err;
@@ -138,9 +161,7 @@ int ExecuteOrvo_FilterBiquad(Orvo_FilterBiquadParams* p) {
     }
 
     // 3. With /L, the centre frequency as a one-row free wave.
-    DestWave cfWave;
     if (wantL) {
-        resolveDest(dests, p->LFlagEncountered, p->CFs, p->LFlagParamsSet[0], "CFs", cfWave);
         if (int err = makeDestWave(cfWave, kDestFree, 1, 0, 0, 0, NT_FP64)) return err;
         double* v = nullptr;
         if (int err = getWaveData(cfWave.wave, &v)) return err;
@@ -149,12 +170,8 @@ int ExecuteOrvo_FilterBiquad(Orvo_FilterBiquadParams* p) {
 
     // 4. The output: a destination shaped like the input (with /L one
     // filter-bank channel of two ear layers), or the input itself.
-    DestWave out;
     waveHndl target = p->Input;
     if (toDest) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, inputName, "_filtered");
-        resolveDest(dests, p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0], name, out);
         int err = wantL ? makeDestWave(out, kDestReplace, rows, 1, 2, 0, NT_FP32)
                         : makeDestWave(out, kDestReplace, rows, in.dims[1], in.dims[1] > 0 ? in.dims[2] : 0,
                                        in.dims[1] > 0 && in.dims[2] > 0 ? in.dims[3] : 0, NT_FP32);
