@@ -159,26 +159,20 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     char inputName[MAX_OBJ_NAME + 1] = {};
     WaveName(p->Input, inputName);
 
-    // 3. Delays: 10 state values per channel, left ear first.
+    // Both destinations are named before either is made, the delays first
+    // (a default-named output follows the folder of named delays). The
+    // output (rows x channels (x 2 ears)) without /DEST takes the input's
+    // name in the /DF folder or the current one, replacing the input when it
+    // lives there. Every input is read aside above, so the output may land
+    // on any of them; the delays may not share the output's wave, nor land on
+    // a signal input: one of 10 rows would be kept as its own filter state.
     const bool keepDelays = p->DFlagEncountered != 0;
-    DestWave delays;
-    std::vector<float> scratchState;
-    float* state = nullptr;
+    DestWave delays, out;
     if (keepDelays) {
         char name[MAX_OBJ_NAME + 1];
         joinName(name, inputName, "_delays");
         resolveDest(dests, p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0], name, delays);
-        if (int err = makeDelaysWave(delays, kBiquadStateFloats, channels, in.twoEar ? 2 : 0, 0, clear))
-            return err;
-    } else {
-        scratchState.assign(static_cast<size_t>(kBiquadStateFloats * channels * ears), 0.0f);
-        state = scratchState.data();
     }
-
-    // 4. The output: rows x channels (x 2 ears). Without /DEST it takes the
-    // input's name in the /DF folder or the current one, replacing the input
-    // when it lives there.
-    DestWave out;
     if (p->DESTFlagEncountered) {
         char name[MAX_OBJ_NAME + 1];
         joinName(name, inputName, "_filtered");
@@ -187,6 +181,26 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
         copyName(out.name, inputName);
         out.folder = dests.useDF ? dests.df : nullptr;
     }
+    if (int err = refuseSharedDestinations("Orvo_FilterBankBiquad", {keepDelays ? &delays : nullptr, &out}))
+        return err;
+    const waveHndl input2 = p->Input2Encountered != 0 && p->Input2ParamsSet[0] != 0 ? p->Input2 : nullptr;
+    if (keepDelays && (destLandsOn(delays, p->Input) || destLandsOn(delays, input2))) {
+        notice("Orvo_FilterBankBiquad: the delays may not replace an input signal, %s\r", delays.name);
+        return ORVO_EXCLUSIVE_FLAGS;
+    }
+
+    // 3. Delays: 10 state values per channel, left ear first.
+    std::vector<float> scratchState;
+    float* state = nullptr;
+    if (keepDelays) {
+        if (int err = makeDelaysWave(delays, kBiquadStateFloats, channels, in.twoEar ? 2 : 0, 0, clear))
+            return err;
+    } else {
+        scratchState.assign(static_cast<size_t>(kBiquadStateFloats * channels * ears), 0.0f);
+        state = scratchState.data();
+    }
+
+    // 4. The output.
     if (int err = makeDestWave(out, kDestReplace, rows, channels, in.twoEar ? 2 : 0, 0, NT_FP32)) return err;
     if (int err = setRowScaling(out.wave, in.info.delta, in.info.offset, "s")) return err;
     if (int err = setUnits(out.wave, 1, "Hz")) return err;
