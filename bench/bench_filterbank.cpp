@@ -2,6 +2,9 @@
 // 10 s of two-ear noise at 48 kHz (61.4 M channel-samples a run).
 //
 //   BM_BankKernel/<path>/<threads>   the engine alone, output arrays reused
+//   BM_BankKernelFresh/<threads>     the engine into a fresh zeroed block each
+//                                    call (calloc, huge-page advice), as a new
+//                                    output wave gets: the kernel's zeroing
 //   BM_BankOperation/<threads>       Orvo_FilterBankBiquad through the host,
 //                                    the output wave made anew each call
 //   BM_MachineFmaLimit               one core's 256-bit double multiply-add
@@ -21,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -31,6 +35,10 @@
 #include "frame/plugin.h"
 #include "host/host_api.h"
 #include "numeric/parallel.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -119,6 +127,38 @@ void BM_BankKernel(benchmark::State& state) {
                    : path == BiquadPath::Portable ? "portable" : "scalar");
 }
 BENCHMARK(BM_BankKernel)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, true); });
+
+void BM_BankKernelFresh(benchmark::State& state) {
+    Workload& w = workload();
+    setParallelThreads(static_cast<int>(state.range(1)));
+    const size_t bytes = sizeof(float) * static_cast<size_t>(kRows) * kChannels * 2;
+    std::vector<BiquadChannel> channels = w.channels;
+    for (auto _ : state) {
+        auto* out = static_cast<float*>(std::calloc(1, bytes));
+        if (!out) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+#if defined(MADV_HUGEPAGE)
+        // The same advice the command gives its output, on the whole huge pages inside.
+        constexpr uintptr_t kHuge = 2 << 20;
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(out) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t e = (reinterpret_cast<uintptr_t>(out) + bytes) & ~(kHuge - 1);
+        if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#endif
+        for (size_t k = 0; k < channels.size(); ++k) channels[k].output = out + k * static_cast<size_t>(kRows);
+        filterBiquadChannels(channels.data(), 2 * kChannels, kRows);
+        benchmark::ClobberMemory();
+        std::free(out);
+    }
+    setParallelThreads(0);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kChannels * 2);
+}
+BENCHMARK(BM_BankKernelFresh)->Apply([](benchmark::internal::Benchmark* b) {
+    b->Args({0, 1});
+    if (parallelThreads() > 1) b->Args({0, parallelThreads()});
+    b->ArgNames({"path", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+});
 
 void BM_BankOperation(benchmark::State& state) {
     setParallelThreads(static_cast<int>(state.range(1)));

@@ -229,7 +229,49 @@ void swapContents(Wave& a, Wave& b) {
     ++a.modified;
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedMemory = true;
+#else
+constexpr bool kCheckedMemory = false;
+#endif
+#else
+constexpr bool kCheckedMemory = false;
+#endif
+
+// From this size a block comes straight from the kernel, whose first-touch
+// zeroing runs several times slower than clearing pages already mapped.
+constexpr BCInt kReuseBytes = BCInt(16) << 20;
+
+// The replaced wave's own block, cleared, when the new data needs exactly
+// its bytes: a command re-run into the same destination then writes into
+// mapped pages instead of paying for fresh ones and unmapping the old.
+// Sanitized builds always take a fresh block, so reading a replaced wave's
+// former data stays a detected use after free.
+bool reuseBlock(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]) {
+    if (kCheckedMemory || !w.block || type == TEXT_WAVE_TYPE || w.type == TEXT_WAVE_TYPE) return false;
+    if (!isSupportedType(type)) return false;
+    BCInt bytes = 0, oldBytes = 0;
+    if (checkedBytes(type, dims, &bytes) != 0 || checkedBytes(w.type, w.dims, &oldBytes) != 0) return false;
+    if (bytes != oldBytes || bytes < kReuseBytes) return false;
+    auto fresh = std::make_unique<Wave>();
+    fresh->name = w.name;
+    fresh->type = type;
+    for (int d = 0; d < MAX_DIMENSIONS; ++d) fresh->dims[d] = dims[d];
+    std::swap(fresh->block, w.block);
+    std::memset(dataOf(*fresh), 0, static_cast<size_t>(bytes));
+    swapContents(w, *fresh);    // fresh takes the former settings and no block
+    return true;
+}
+
+}  // namespace
+
 int resetWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]) {
+    if (reuseBlock(w, type, dims)) return 0;
     std::unique_ptr<Wave> fresh;
     if (int rc = newWave(w.name, type, dims, fresh)) return rc;
     swapContents(w, *fresh);    // fresh frees the former block
