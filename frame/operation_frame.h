@@ -194,9 +194,9 @@ int finishDest(const DestWave& dest);
 
 // ---- destinations that land on inputs ------------------------------------------
 //
-// Replacing a wave (kDestReplace) keeps its handle but gives it a new block:
-// new sizes, data, scaling, units and labels, and every pointer into the old
-// data dangles. So a call whose destination may name one of its inputs, or
+// Replacing a wave (kDestReplace) keeps its handle but resets it: new sizes,
+// zeroed data (often in a new block), scaling, units and labels, so every
+// pointer into the old data dangles or reads zeros. So a call whose destination may name one of its inputs, or
 // whose destinations may name one wave, resolves them all first and asks
 // these before making any; an input about to be replaced is read into
 // scratch (data, and the scaling and units the result takes from it).
