@@ -56,11 +56,6 @@ int getFrontBufferCycles(double requested, const ImpulseLengths& lengths) {
     return static_cast<int>(fbc);
 }
 
-double getFrontBufferOffset(int fbc, double cf, double fs) {
-    if (fbc <= 0) return 0;
-    return std::trunc(fbc / cf * fs);
-}
-
 int64_t getSpectrumSize(bool haveWanted, double wanted, int64_t working) {
     int64_t P = 0;
     if (haveWanted)

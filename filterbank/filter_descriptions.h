@@ -31,10 +31,6 @@ int getImpulseLengths(double cf0, double fs, bool haveImpulseCycles, double impu
 // count less 3.
 int getFrontBufferCycles(double requested, const ImpulseLengths& lengths);
 
-// Sample where an impulse delayed by fbc whole cycles of cf starts:
-// trunc(fbc / cf * fs), 0 when fbc <= 0.
-double getFrontBufferOffset(int fbc, double cf, double fs);
-
 // DFT size P of an amplitude spectrum of the first P samples of a working
 // length: the wanted size (when given) or the accepted size at or below the
 // working length, brought to an accepted size that fits the working length,
