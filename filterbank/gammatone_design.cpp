@@ -5,7 +5,7 @@
 #include <complex>
 #include <vector>
 
-#include "filterbank/biquad_bank.h"
+#include "numeric/biquad_bank.h"
 #include "numeric/hilbert.h"
 
 namespace orvo {
