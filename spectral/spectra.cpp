@@ -22,9 +22,19 @@ std::unique_ptr<T[]> zeroed(int64_t n) {
 void packWindowed(const float* x, const float* w, int64_t count, float* re, float* im, int64_t half) {
     std::fill(re, re + half, 0.0f);
     std::fill(im, im + half, 0.0f);
-    for (int64_t i = 0; i < count; ++i) {
-        const float v = w ? x[i] * w[i] : x[i];
-        (i % 2 ? im : re)[i / 2] = v;
+    const int64_t pairs = count / 2;
+    if (w) {
+        for (int64_t m = 0; m < pairs; ++m) {
+            re[m] = x[2 * m] * w[2 * m];
+            im[m] = x[2 * m + 1] * w[2 * m + 1];
+        }
+        if (count % 2) re[pairs] = x[count - 1] * w[count - 1];
+    } else {
+        for (int64_t m = 0; m < pairs; ++m) {
+            re[m] = x[2 * m];
+            im[m] = x[2 * m + 1];
+        }
+        if (count % 2) re[pairs] = x[count - 1];
     }
 }
 

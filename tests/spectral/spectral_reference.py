@@ -107,3 +107,14 @@ def frame_spectrum(x, pnts, hop, db_ref=None, b=None, dx=1.0):
     if db_ref:
         mag = 20 * np.log10(mag / db_ref)
     return mag, phase
+
+
+def convolve_columns(a, rows_a, b, rows_b, columns):
+    """Full linear convolution of each column pair, in 2 max(rows) rows."""
+    a = np.asarray(a, dtype=np.float32).astype(np.float64).reshape(columns, rows_a)
+    b = np.asarray(b, dtype=np.float32).astype(np.float64).reshape(columns, rows_b)
+    out = np.zeros((columns, 2 * max(rows_a, rows_b)))
+    for j in range(columns):
+        c = np.convolve(a[j], b[j])
+        out[j, :len(c)] = c
+    return out
