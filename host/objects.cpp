@@ -135,6 +135,7 @@ int allocBlock(Wave& w, BCInt bytes) {
     w.block = reinterpret_cast<OrvoWaveRec*>(at);
     w.block->wave = &w;
     w.block->allocation = p;
+    w.block->dataBytes = bytes;
     return 0;
 }
 
