@@ -475,7 +475,10 @@ int tunePrecision(const int64_t* lengths, int64_t count, bool complexToo, const 
 
 }  // namespace
 
-int64_t dftKeptPlans() { return keptPlans<FloatFFTW>() + keptPlans<DoubleFFTW>(); }
+int64_t dftKeptPlans() { return dftKeptPlans(true); }
+int64_t dftKeptPlans(bool bothPrecisions) {
+    return keptPlans<FloatFFTW>() + (bothPrecisions ? keptPlans<DoubleFFTW>() : 0);
+}
 
 std::string dftWisdomFolder() { return wisdomFolder(); }
 

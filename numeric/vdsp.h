@@ -107,8 +107,10 @@ int64_t dftSetupLengthD(const DFTSetupD* setup);
 // Returns 0, or 1 when there is no wisdom folder or it cannot be written.
 int dftTune(const int64_t* lengths, int64_t count, double secondsPerPlan);
 std::string dftWisdomFolder();
-// Plans held by the registry, in use or kept (both precisions).
+// Plans held by the registry, in use or kept: of both precisions, or of
+// single precision only.
 int64_t dftKeptPlans();
+int64_t dftKeptPlans(bool bothPrecisions);
 
 // Owning handles for code that prefers scope-bound release.
 struct DFTSetupDeleter {
