@@ -181,6 +181,10 @@ struct HostState {
 
     host::SpareBlock spareBlock;
 
+    // quit/exit ran: the caller stops; status -1 means "as the run went so far".
+    bool quitRequested = false;
+    int quitStatus = -1;
+
     std::mutex handleMutex;
     std::unordered_set<host::HandleRec*> handles;
 
