@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "filterbank/biquad_bank.h"
 #include "filterbank/gammatone_design.h"
 #include "frame/plugin.h"
 #include "host/host_api.h"
+#include "numeric/biquad_bank.h"
 #include "numeric/parallel.h"
 
 #if defined(__linux__)

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "filterbank/biquad_bank.h"
 #include "filterbank/filter_waves.h"
 #include "filterbank/gammatone_design.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/biquad_bank.h"
 #include "numeric/statistics.h"
 
 // Laid out by the host from the template, in template order: per flag and

@@ -5,7 +5,7 @@
 #include <complex>
 #include <vector>
 
-#include "filterbank/biquad_bank.h"
+#include "numeric/biquad_bank.h"
 #include "numeric/dft_sizes.h"
 #include "numeric/vdsp.h"
 

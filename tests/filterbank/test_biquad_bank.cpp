@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "filterbank/biquad_bank.h"
 #include "filterbank/gammatone_design.h"
+#include "numeric/biquad_bank.h"
 #include "tests/filterbank/scipy_reference.h"
 
 namespace orvo::test {

@@ -1,4 +1,4 @@
-#include "filterbank/biquad_bank.h"
+#include "numeric/biquad_bank.h"
 
 #include <algorithm>
 #include <cmath>
