@@ -473,8 +473,8 @@ int loadWave(Reader& rd, hid_t loc, const std::string& name, const std::string& 
     H5Sget_simple_extent_dims(fsp.get(), fdims, nullptr);
     CountInt dims[MAX_DIMENSIONS] = {0, 0, 0, 0};
     for (int d = 0; d < rank; ++d) dims[d] = static_cast<CountInt>(fdims[d]);
-    for (int d = 1; d < rank; ++d)
-        if (dims[d] == 0) return rd.bad(what + " has an empty dimension after the rows");
+    for (int d = 0; d < rank && rank > 1; ++d)
+        if (dims[d] == 0) return rd.bad(what + " has an empty dimension beside others (waves have none)");
     std::unique_ptr<Wave> w;
     if (int rc = newWave(name, wt, dims, w)) return rd.a.fail(rc, "cannot load " + quoted(rd.file) + ": " + what + " does not fit in memory");
     Hid mt = memoryType(wt);

@@ -128,7 +128,7 @@ TEST_F(Hdf5Test, EveryTypeAndRankRoundTripsAndH5pyReadsRowsFirst) {
 
 TEST_F(Hdf5Test, TheWholeTreeWithVariablesRoundTripsInOrder) {
     ok("Variable top = 1.5e-300, notANumber = NaN\nString s = \"with \\\"quotes\\\" and \\t tab\"\nString nothing\n"
-       "Make/O zeta = p\nMake/O/N=0 empty\nMake/O/N=(0, 3) emptyCols\n"
+       "Make/O zeta = p\nMake/O/N=0 empty\n"
        "NewDataFolder/O/S root:b\nVariable inner = -2\nMake/O/D alpha = 1/(p+1)\n"
        "NewDataFolder/O/S :deep\nString t = \"x\"\nMake/O/T names = {\"\", \"two words\", \"é\"}\nSetDataFolder root:\n"
        "NewDataFolder/O root:a\n");
@@ -141,8 +141,8 @@ TEST_F(Hdf5Test, TheWholeTreeWithVariablesRoundTripsInOrder) {
     EXPECT_TRUE(std::isnan(var("notANumber")));
     // h5py sees the variables as attributes of their group, the folders as groups.
     auto ref = python("import h5py\nf = h5py.File('" + at("tree.h5") + "', 'r')\n"
-                      "print(f.attrs['top'], f['b'].attrs['inner'], f['b/deep'].attrs['t'], f.attrs['orvo:format'], sorted(f.keys()), f['emptyCols'].shape)");
-    EXPECT_EQ(ref, "1.5e-300 -2.0 x Orvo HDF5 1 ['a', 'b', 'empty', 'emptyCols', 'zeta'] (0, 3)\n");
+                      "print(f.attrs['top'], f['b'].attrs['inner'], f['b/deep'].attrs['t'], f.attrs['orvo:format'], sorted(f.keys()), f['empty'].shape)");
+    EXPECT_EQ(ref, "1.5e-300 -2.0 x Orvo HDF5 1 ['a', 'b', 'empty', 'zeta'] (0,)\n");
 }
 
 TEST_F(Hdf5Test, OneWaveOrOneFolderLoadsIntoAnyFolder) {
