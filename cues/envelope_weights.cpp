@@ -7,7 +7,9 @@
 namespace orvo {
 namespace {
 
-// West's weighted running mean and weighted sum of squared deviations.
+// West's weighted running mean and weighted sum of squared deviations. The
+// old-to-new weight-sum ratio is formed first: memory weights run up to
+// 1e300, and their product would overflow long before a rescale.
 struct RunningStats {
     double count = 0, weightSum = 0, mean = 0, Q = 0;
 
@@ -15,7 +17,7 @@ struct RunningStats {
         const double sum = weightSum + w;
         const double delta = v - mean;
         mean += w * delta / sum;
-        Q += weightSum * w * delta * delta / sum;
+        Q += weightSum / sum * w * delta * delta;
         weightSum = sum;
         count += 1;
     }
