@@ -3,11 +3,25 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include <strings.h>
 
 namespace orvo {
+
+int codeForException(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return NOMEM;
+    } catch (const std::length_error&) {
+        return NOMEM;   // a size no container can hold
+    } catch (...) {
+        return ORVO_UNEXPECTED_FAILURE;
+    }
+}
 
 int notBuilt(const char* operationName) {
     notice("%s is not built yet\r", operationName);
@@ -129,16 +143,18 @@ void resolveDefaultDest(DestContext& ctx, const char* defaultName, DestWave& des
 
 int makeDestWave(DestWave& dest, int options, CountInt rows, CountInt columns, CountInt layers,
                  CountInt chunks, int type) {
-    CountInt sizes[MAX_DIMENSIONS + 1] = {rows, columns, layers, chunks, 0};
-    // The size list ends at the first 0 after the rows.
-    for (int d = 1; d < MAX_DIMENSIONS; ++d) {
-        if (sizes[d] <= 0) {
-            for (int e = d; e <= MAX_DIMENSIONS; ++e) sizes[e] = 0;
-            break;
-        }
-    }
+    // The size list ends at its first 0, as a wave's sizes do. A wave of 0
+    // rows is empty whatever follows; a size after a 0 column or layer count
+    // is refused, not dropped: the caller would count that 0 as 1 and write
+    // past the wave (40 rows made for 40 x 1 x 8 written).
     dest.wave = nullptr;
     dest.created = 0;
+    CountInt sizes[MAX_DIMENSIONS + 1] = {rows, columns, layers, chunks, 0};
+    if (rows == 0) sizes[1] = sizes[2] = sizes[3] = 0;
+    for (int d = 0; d < MAX_DIMENSIONS; ++d) {
+        if (sizes[d] < 0) return HOST_BAD_DIMENSIONS;
+        if (d > 0 && sizes[d] > 0 && sizes[d - 1] == 0) return HOST_BAD_DIMENSIONS;
+    }
     return GetOperationDestWave(dest.folder, dest.name, dest.refId, options, sizes, type,
                                 &dest.wave, &dest.created);
 }

@@ -11,10 +11,21 @@
 //     if (int err = makeDestWave(out, kDestReplace, in.rows(), 0, 0, 0, NT_FP32)) return err;
 //     ...
 //     return finishDest(out);
+//
+// An operation with several outputs, or outputs that may land on its inputs,
+// states them as one list in a DestinationPlan (frame/destination_plan.h)
+// instead of calling resolveDest and makeDestWave one by one; wave helpers
+// (copies, row scaling, NaN fills) are in frame/wave_helpers.h.
+//
+// Reading the record: "was it given" is isGiven(encountered, paramSet) for
+// a value (a flag alone is `encountered != 0`); "is it on" is switchOn
+// (`/X[=v]` on for /X alone or trunc(v) > 0) or switchOnUntruncated (on for
+// /X alone or v > 0), as the operation's flag is defined.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <vector>
 
@@ -30,9 +41,19 @@ namespace orvo {
 // to register for `int Execute(Params*)`, called through the generic form.
 using ExecuteRoutine = int (*)(void* params);
 
+// Operations return codes, never exceptions: memory exhaustion anywhere in
+// the call (a scratch vector, a parallel loop that passed it on) becomes
+// NOMEM, any other exception ORVO_UNEXPECTED_FAILURE, and the host reports
+// either under the operation's name.
+int codeForException(std::exception_ptr failure);
+
 template <class Params, int (*Execute)(Params*)>
 int executeThunk(void* params) {
-    return Execute(static_cast<Params*>(params));
+    try {
+        return Execute(static_cast<Params*>(params));
+    } catch (...) {
+        return codeForException(std::current_exception());
+    }
 }
 
 template <class Params, int (*Execute)(Params*)>
@@ -183,7 +204,8 @@ void resolveDest(DestContext& ctx, int encountered, const DataFolderAndName& spe
 void resolveDefaultDest(DestContext& ctx, const char* defaultName, DestWave& dest);
 
 // Makes the resolved destination with GetOperationDestWave; sizes of unused
-// dimensions 0. With kDestMakeNew an existing wave returns NAME_IN_USE and
+// dimensions 0. A 0 row count makes an empty wave; a size after a 0 column
+// or layer count, or a negative size, gives HOST_BAD_DIMENSIONS. With kDestMakeNew an existing wave returns NAME_IN_USE and
 // leaves dest.wave on that wave (created 0), for the operations that extend it.
 int makeDestWave(DestWave& dest, int options, CountInt rows, CountInt columns, CountInt layers,
                  CountInt chunks, int type);

@@ -45,6 +45,7 @@ const char* orvoErrorMessage(int code) {
     case ORVO_NEED_FLOAT_SOURCE:
         return "the source wave does not hold the floating-point type this operation requires";
     case ORVO_NOT_BUILT: return "this operation is not built yet";
+    case ORVO_UNEXPECTED_FAILURE: return "the operation failed unexpectedly";
     default: return nullptr;
     }
 }

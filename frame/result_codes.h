@@ -39,6 +39,9 @@ enum : int {
 
     // Returned by an operation whose computation is not written yet.
     ORVO_NOT_BUILT = 10100,
+    // An operation's computation failed in a way it does not report itself
+    // (an exception other than memory exhaustion reached the execute routine).
+    ORVO_UNEXPECTED_FAILURE = 10101,
 };
 
 // The user-facing text of one of the codes above, or null for any other code.

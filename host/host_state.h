@@ -211,7 +211,15 @@ inline DataFolderHandle handleOf(Folder* f) { return f ? &f->self : nullptr; }
 inline char* dataOf(const Wave& w) { return reinterpret_cast<char*>(w.block) + kWaveDataOffset; }
 CountInt pointCount(const Wave& w);
 int dimensionCount(const Wave& w);
-// Sizes as given (unused 0), checked: NOMEM when the data would not fit in memory.
+// A wave's sizes end at its first 0: every size after a 0 is 0 as well, so
+// a wave of 0 rows is empty with one dimension and one of 0 columns has only
+// rows. Sizes that break this (40, 0, 8), or a negative size, give
+// HOST_BAD_DIMENSIONS: an operation counting that 0 as 1 would write 320
+// elements into a wave of 40. (Size lists of the host routines end at their
+// first 0, so they cannot ask for such a wave.)
+int checkDimensionSizes(const CountInt dims[MAX_DIMENSIONS]);
+// Sizes as given (unused 0), checked: HOST_BAD_DIMENSIONS as above, NOMEM
+// when the data would not fit in memory.
 int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes);
 
 // A wave not yet in any folder, of that type and those sizes, data zero.

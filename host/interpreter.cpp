@@ -260,6 +260,20 @@ int fillFromList(Cmd& c, Wave& w, const ValueList& list) {
     return 0;
 }
 
+// Why a wave of these sizes cannot be made or changed.
+std::string sizeProblem(int rc, const std::string& name, const CountInt dims[MAX_DIMENSIONS]) {
+    if (rc == NOMEM) return "wave '" + name + "' does not fit in memory";
+    if (rc == HOST_BAD_DIMENSIONS && checkDimensionSizes(dims) != 0) {
+        int last = 0;
+        for (int d = 0; d < MAX_DIMENSIONS; ++d)
+            if (dims[d] != 0) last = d;
+        std::string sizes;
+        for (int d = 0; d <= last; ++d) sizes += (d ? ", " : "") + std::to_string(dims[d]);
+        return "sizes (" + sizes + ") of '" + name + "': a dimension after a size of 0 is not allowed";
+    }
+    return "cannot make wave '" + name + "'";
+}
+
 int typeFromFlags(Cmd& c, bool D, bool T, bool C, bool I, bool W, bool U, int& type) {
     int chosen = D + T + C + I + W;
     if (chosen > 1) return c.fail(HOST_WRONG_WAVE_TYPE, "choose one of /D, /T, /C, /I, /W/U");
@@ -348,10 +362,7 @@ int cmdMake(Cmd& c) {
     std::vector<std::unique_ptr<Wave>> made;
     for (const Target& t : targets) {
         std::unique_ptr<Wave> w;
-        if (int rc = newWave(t.name, type, dims, w)) {
-            if (rc == NOMEM) return c.fail(rc, "wave '" + t.name + "' does not fit in memory");
-            return c.fail(rc, "cannot make wave '" + t.name + "'");
-        }
+        if (int rc = newWave(t.name, type, dims, w)) return c.fail(rc, sizeProblem(rc, t.name, dims));
         if (!list.columns.empty()) {
             if (fillFromList(c, *w, list)) return c.f.code;
         } else if (hasExpr) {
@@ -501,7 +512,7 @@ int cmdRedimension(Cmd& c) {
         if ((t == TEXT_WAVE_TYPE) != (w->type == TEXT_WAVE_TYPE))
             return c.fail(HOST_WRONG_WAVE_TYPE, "'" + w->name + "' cannot change between text and numbers");
         BCInt bytes;
-        if (int rc = checkedBytes(t, nd.data(), &bytes)) return c.fail(rc, "'" + w->name + "' would not fit in memory");
+        if (int rc = checkedBytes(t, nd.data(), &bytes)) return c.fail(rc, sizeProblem(rc, w->name, nd.data()));
         plans.emplace_back(t, nd);
     }
     for (size_t i = 0; i < waves.size(); ++i) {

@@ -98,10 +98,18 @@ BCInt memoryLimit() {
 
 }  // namespace
 
-int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes) {
-    BCInt n = 1;
+int checkDimensionSizes(const CountInt dims[MAX_DIMENSIONS]) {
     for (int d = 0; d < MAX_DIMENSIONS; ++d) {
         if (dims[d] < 0) return HOST_BAD_DIMENSIONS;
+        if (d > 0 && dims[d] > 0 && dims[d - 1] == 0) return HOST_BAD_DIMENSIONS;
+    }
+    return 0;
+}
+
+int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes) {
+    if (int rc = checkDimensionSizes(dims)) return rc;
+    BCInt n = 1;
+    for (int d = 0; d < MAX_DIMENSIONS; ++d) {
         CountInt k = (d == 0 || dims[d] > 0) ? dims[d] : 1;
         if (k != 0 && n > std::numeric_limits<BCInt>::max() / k) return NOMEM;
         n *= k;

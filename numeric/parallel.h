@@ -2,9 +2,18 @@
 // iterations independent of one another; returns when all have ended.
 // Iterations must not call host routines other than the thread-safe lookups
 // and CheckAbort, and must write only their own slice of the outputs.
+//
+// Nothing escapes a task: an exception thrown by an iteration (std::bad_alloc
+// from a scratch vector, say) is caught on its thread, the iterations not yet
+// started are skipped, and once every thread has left the loop the first
+// exception is thrown again on the calling thread, where the execute routine
+// turns it into a result code. Without this an exception leaving an OpenMP
+// region ends the process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 namespace orvo {
@@ -21,8 +30,18 @@ void parallelFor(int64_t count, Body&& body) {
         for (int64_t i = 0; i < count; ++i) body(i);
         return;
     }
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;     // written once, by the thread that set `failed`
 #pragma omp parallel for schedule(dynamic, 1) num_threads(parallelThreads())
-    for (int64_t i = 0; i < count; ++i) body(i);
+    for (int64_t i = 0; i < count; ++i) {
+        if (failed.load(std::memory_order_relaxed)) continue;
+        try {
+            body(i);
+        } catch (...) {
+            if (!failed.exchange(true)) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace orvo

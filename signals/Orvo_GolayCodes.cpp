@@ -1,7 +1,12 @@
-// Orvo_GolayCodes: complementary Golay code pairs.
-// Not built yet: the record and registration are in place.
+// Orvo_GolayCodes: a complementary pair of Golay codes (+-1) of 2^order
+// samples each, built by doubling with random time reversals.
+#include <cmath>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/random.h"
+#include "signals/sequences.h"
+#include "signals/signal_steps.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -25,8 +30,39 @@ struct Orvo_GolayCodesParams {
 };
 
 int ExecuteOrvo_GolayCodes(Orvo_GolayCodesParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_GolayCodes");
+    using namespace orvo;
+    // The order is made one whole number first (NaN takes the default), so
+    // both waves hold exactly the 2^order samples the doubling makes; orders
+    // below 1 give the start pair.
+    const double whole = std::trunc(std::isnan(p->order) ? 12.0 : p->order);
+    int order = 0;
+    if (whole > 20.0) {
+        notice("Order limited to 20\r");
+        order = 20;
+    } else {
+        order = whole < 1.0 ? 1 : static_cast<int>(whole);
+    }
+    const double delta = sequenceDelta(p->FSFlagEncountered, p->FSFlagParamsSet[0], p->samplingFreq);
+
+    DestContext dests;
+    DestWave a, b;
+    resolveDest(dests, p->aEncountered, p->a, p->aParamsSet[0], "a", a);
+    resolveDest(dests, p->bEncountered, p->b, p->bParamsSet[0], "b", b);
+    if (int err = refuseSharedDestinations("Orvo_GolayCodes", {&a, &b})) return err;
+    const int64_t L = int64_t(1) << order;
+    if (int err = makeDestWave(a, kDestReplace, L, 0, 0, 0, NT_FP32)) return err;
+    if (int err = makeDestWave(b, kDestReplace, L, 0, 0, 0, NT_FP32)) return err;
+    float *x = nullptr, *y = nullptr;
+    if (int err = getWaveData(a.wave, &x)) return err;
+    if (int err = getWaveData(b.wave, &y)) return err;
+    getGolayPair(order, x, y, systemRandom);
+    for (DestWave* d : {&a, &b}) {
+        if (int err = setDimScaling(d->wave, 0, delta, 0.0)) return err;
+        if (int err = setUnits(d->wave, 0, "s")) return err;
+        if (int err = setUnits(d->wave, -1, "Pa")) return err;
+    }
+    if (int err = finishDest(a)) return err;
+    return finishDest(b);
 }
 
 int RegisterOrvo_GolayCodes() {

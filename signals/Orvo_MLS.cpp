@@ -1,7 +1,12 @@
-// Orvo_MLS: maximum-length sequences.
-// Not built yet: the record and registration are in place.
+// Orvo_MLS: one or two periods of a maximum-length sequence (+-1) of an
+// 8- to 18-stage shift register, for impulse-response measurements.
+#include <algorithm>
+#include <cmath>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "signals/sequences.h"
+#include "signals/signal_steps.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -26,8 +31,43 @@ struct Orvo_MLSParams {
 };
 
 int ExecuteOrvo_MLS(Orvo_MLSParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_MLS");
+    using namespace orvo;
+    // The order is made one whole number first (NaN takes the default), so
+    // the register length and the sequence length always agree; an order
+    // such as 15.5 keeps the all-ones start of the other orders.
+    const double order = std::isnan(p->order) ? 15.0 : p->order;
+    bool fifteenStart = true;
+    if (order >= 15.0 && order < 16.0 && order != 15.0) {
+        notice("Long MLS method used, since Order is not exactly 15.\r");
+        fifteenStart = false;
+    }
+    const double whole = std::trunc(order);
+    int m = 0;
+    if (whole > kMLSMaxOrder) {
+        notice("Order limited to <= 18\r");
+        m = kMLSMaxOrder;
+    } else if (whole < kMLSMinOrder) {
+        notice("Order must be >= 8\r");
+        m = kMLSMinOrder;
+    } else {
+        m = static_cast<int>(whole);
+    }
+    const bool twice = !(isGiven(p->CFlagEncountered, p->CFlagParamsSet[0]) && p->Concatenate < 1.0);
+    const double delta = sequenceDelta(p->FSFlagEncountered, p->FSFlagParamsSet[0], p->samplingFreq);
+
+    DestContext dests;
+    DestWave out;
+    resolveDest(dests, p->destSpecEncountered, p->destSpec, p->destSpecParamsSet[0], "MLS", out);
+    const int64_t L = (int64_t(1) << m) - 1;
+    if (int err = makeDestWave(out, kDestReplace, twice ? 2 * L : L, 0, 0, 0, NT_FP32)) return err;
+    float* x = nullptr;
+    if (int err = getWaveData(out.wave, &x)) return err;
+    getMLS(m, fifteenStart, x);
+    if (twice) std::copy(x, x + L, x + L);
+    if (int err = setDimScaling(out.wave, 0, delta, 0.0)) return err;
+    if (int err = setUnits(out.wave, 0, "s")) return err;
+    if (int err = setUnits(out.wave, -1, "Pa")) return err;
+    return finishDest(out);
 }
 
 int RegisterOrvo_MLS() {

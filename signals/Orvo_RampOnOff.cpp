@@ -1,7 +1,13 @@
-// Orvo_RampOnOff: onset and offset ramps.
-// Not built yet: the record and registration are in place.
+// Orvo_RampOnOff: raised-cosine (Hann) onset and offset ramps on every
+// column of a signal, in place or into a copy.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
+#include "signals/signal_steps.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -25,8 +31,62 @@ struct Orvo_RampOnOffParams {
 };
 
 int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_RampOnOff");
+    using namespace orvo;
+    InputWave in;
+    if (int err = getInputWave(p->Input, NT_FP32, in)) return err;
+    // A row delta that is not a positive finite time below 1 s cannot give
+    // a sample rate for the ramps.
+    if (!(in.delta > 0.0) || !std::isfinite(in.delta)) return ORVO_BAD_X_SCALING;
+    if (int err = requireTimeDomain(in)) return err;
+
+    // Negative and NaN times are 0; counts are formed in double and bounded
+    // by the rows before any becomes an integer.
+    const double onMs = p->onRamp_ms > 0 ? static_cast<double>(static_cast<float>(p->onRamp_ms)) : 0.0;
+    const double offMs = p->offRamp_ms > 0 ? static_cast<double>(static_cast<float>(p->offRamp_ms)) : 0.0;
+    const float fs = static_cast<float>(1.0 / in.delta);
+    double u = std::trunc(onMs / 1000.0 * fs + 0.5), w = std::trunc(offMs / 1000.0 * fs + 0.5);
+    const int64_t rows = in.rows();
+    if (static_cast<double>(rows) < u + w) {
+        const double A = static_cast<double>(rows) / (u + w + 1.0);
+        notice("Orvo_RampOnOff: onset (%.1f) or offset (%.1f) ramps shortened (%.1f %%) because they are "
+               "longer than the source (%.1f).\r",
+               onMs, offMs, A * 100.0, static_cast<double>(rows) * in.delta);
+        u = std::trunc(u * A);
+        w = std::trunc(w * A);
+    }
+    const int64_t on = static_cast<int64_t>(u), off = static_cast<int64_t>(w);
+
+    float* x = nullptr;
+    DestWave out;
+    if (p->DESTFlagEncountered) {
+        char inName[MAX_OBJ_NAME + 1] = {}, defaultName[MAX_OBJ_NAME + 1] = {};
+        WaveName(in.wave, inName);
+        joinName(defaultName, inName, "_ramped");
+        DestContext dests;
+        resolveDest(dests, p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0], defaultName, out);
+        // Samples, scaling and units are read before the copy is made: a
+        // copy named like the input replaces it.
+        std::vector<float> samples;
+        const float* from = nullptr;
+        if (int err = copyInputData(in.wave, samples, &from)) return err;
+        char units[3][MAX_UNIT_CHARS + 1] = {};
+        for (int d = 0; d < 3; ++d)
+            if (int err = MDGetWaveUnits(in.wave, d - 1, units[d])) return err;
+        if (int err = makeDestWave(out, kDestReplace, in.dims[0], in.dims[1], in.dims[2], in.dims[3], NT_FP32))
+            return err;
+        if (int err = getWaveData(out.wave, &x)) return err;
+        std::memcpy(x, samples.data(), samples.size() * sizeof(float));
+        if (int err = setDimScaling(out.wave, 0, in.delta, in.offset)) return err;
+        for (int d = 0; d < 3; ++d)
+            if (int err = setUnits(out.wave, d - 1, units[d])) return err;
+    } else {
+        if (int err = getWaveData(in.wave, &x)) return err;
+    }
+    const int64_t columns = in.columns() * in.layers() * in.chunks();
+    parallelFor(columns, [&](int64_t c) { applySignalRamps(x + c * rows, rows, on, off); });
+    if (out.wave) return finishDest(out);
+    WaveHandleModified(in.wave);
+    return 0;
 }
 
 int RegisterOrvo_RampOnOff() {

@@ -1,7 +1,91 @@
-// Orvo_DFTSizeList: lists of compatible DFT sizes.
-// Not built yet: the record and registration are in place.
+// Orvo_DFTSizeList: the compatible DFT sizes in a range, as point counts or
+// as durations at given sampling rates, into numeric waves, text waves,
+// output strings or one history line.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/dft_sizes.h"
+
+namespace {
+
+using namespace orvo;
+
+constexpr double kDefaultMinSize = 512;
+constexpr double kDefaultMaxSize = 65536;
+constexpr double kLowestSize = 16;
+constexpr double kHighestSize = 67108864;   // 2^26
+
+// The compatible sizes s with lo <= s <= hi, ascending, formed in double.
+std::vector<double> getDFTSizeSelection(double lo, double hi) {
+    std::vector<double> sizes;
+    const float* table = getDFTsizeTable();
+    for (int k = 0; k < kDFTsizeCount; ++k) {
+        const double s = table[k];
+        if (s >= lo && s <= hi) sizes.push_back(s);
+    }
+    return sizes;
+}
+
+// A bound as given, the default when absent or NaN, clamped to 16 .. 2^26.
+double getSizeBound(int encountered, int paramSet, double value, double fallback) {
+    double v = numberOr(encountered, paramSet, value, fallback);
+    if (std::isnan(v)) v = fallback;
+    return std::fmin(std::fmax(v, kLowestSize), kHighestSize);
+}
+
+// The string outputs are on when their flag is given and its optional
+// switch is absent or nonzero.
+bool stringWanted(int encountered, int switchSet, double v) {
+    return encountered != 0 && (switchSet == 0 || v != 0);
+}
+
+template <class Format>
+std::string joinEntries(const std::vector<double>& sizes, Format format) {
+    std::string text;
+    char entry[128];
+    for (double s : sizes) {
+        format(entry, sizeof entry, s);
+        text += entry;
+    }
+    return text;
+}
+
+int fillNumbers(DestWave& dest, const std::vector<double>& sizes, double scale) {
+    if (int err = makeDestWave(dest, kDestReplace, CountInt(sizes.size()), 0, 0, 0, NT_FP32)) return err;
+    float* v = nullptr;
+    if (int err = getWaveData(dest.wave, &v)) return err;
+    for (size_t k = 0; k < sizes.size(); ++k) v[k] = float(sizes[k] * scale);
+    return finishDest(dest);
+}
+
+int setTextPoint(waveHndl wave, IndexInt row, const char* text) {
+    const BCInt length = BCInt(strlen(text));
+    Handle h = WMNewHandle(length);
+    if (!h) return NOMEM;
+    if (length > 0) memcpy(*h, text, size_t(length));
+    IndexInt indices[MAX_DIMENSIONS] = {row, 0, 0, 0};
+    const int err = MDSetTextWavePointValue(wave, indices, h);
+    WMDisposeHandle(h);
+    return err;
+}
+
+int fillTexts(DestWave& dest, const std::vector<double>& sizes, double scale, const char* format) {
+    if (int err = makeDestWave(dest, kDestReplace, CountInt(sizes.size()), 0, 0, 0, TEXT_WAVE_TYPE))
+        return err;
+    char text[128];
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        snprintf(text, sizeof text, format, sizes[k] * scale);
+        if (int err = setTextPoint(dest.wave, IndexInt(k), text)) return err;
+    }
+    return finishDest(dest);
+}
+
+}  // namespace
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -65,8 +149,92 @@ struct Orvo_DFTSizeListParams {
 };
 
 int ExecuteOrvo_DFTSizeList(Orvo_DFTSizeListParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_DFTSizeList");
+    using namespace orvo;
+
+    // 1. The selection.
+    const double lo = getSizeBound(p->minSizeEncountered, p->minSizeParamsSet[0], p->minSize, kDefaultMinSize);
+    const double hi = getSizeBound(p->maxSizeEncountered, p->maxSizeParamsSet[0], p->maxSize, kDefaultMaxSize);
+    const std::vector<double> sizes = getDFTSizeSelection(lo, hi);
+
+    const bool anyOutput = p->WFlagEncountered || p->WSFlagEncountered || p->WMSFlagEncountered ||
+                           p->TFlagEncountered || p->TSFlagEncountered || p->TMSFlagEncountered ||
+                           p->SFlagEncountered || p->SSFlagEncountered || p->SMSFlagEncountered ||
+                           p->SMSPFlagEncountered;
+
+    // 2. No output asked for: one history line.
+    if (!anyOutput) {
+        std::string line = joinEntries(sizes, [](char* e, size_t n, double s) {
+            snprintf(e, n, "%lld;", static_cast<long long>(s));
+        });
+        notice("%s\r", line.c_str());
+        return 0;
+    }
+
+    // 3. Every wave is named before any is made, so that two of one name
+    // are refused before either replaces the other.
+    DestContext ctx;
+    DestWave w, ws, wms, t, ts, tms;
+    if (p->WFlagEncountered)
+        resolveDest(ctx, 1, p->pnt_destinationWave, p->WFlagParamsSet[0], "DFT_Sizes", w);
+    if (p->WSFlagEncountered)
+        resolveDest(ctx, 1, p->s_destinationWave, p->WSFlagParamsSet[0], "DFT_Sizes_sec", ws);
+    if (p->WMSFlagEncountered)
+        resolveDest(ctx, 1, p->ms_destinationWave, p->WMSFlagParamsSet[0], "DFT_Sizes_ms", wms);
+    if (p->TFlagEncountered)
+        resolveDest(ctx, 1, p->pnt_txtDestinationWave, p->TFlagParamsSet[0], "DFT_Sizes_Txt", t);
+    if (p->TSFlagEncountered)
+        resolveDest(ctx, 1, p->sec_txtDestinationSecWave, p->TSFlagParamsSet[0], "DFT_Sizes_Txt_Sec", ts);
+    if (p->TMSFlagEncountered)
+        resolveDest(ctx, 1, p->ms_txtDestinationWave, p->TMSFlagParamsSet[0], "DFT_Sizes_Txt_ms", tms);
+    if (int err = refuseSharedDestinations(
+            "Orvo_DFTSizeList",
+            {p->WFlagEncountered ? &w : nullptr, p->WSFlagEncountered ? &ws : nullptr,
+             p->WMSFlagEncountered ? &wms : nullptr, p->TFlagEncountered ? &t : nullptr,
+             p->TSFlagEncountered ? &ts : nullptr, p->TMSFlagEncountered ? &tms : nullptr}))
+        return err;
+
+    // 4. The outputs, in flag order.
+    if (p->WFlagEncountered)
+        if (int err = fillNumbers(w, sizes, 1.0)) return err;
+    if (p->WSFlagEncountered)
+        if (int err = fillNumbers(ws, sizes, 1.0 / p->sec_fs)) return err;
+    if (p->WMSFlagEncountered)
+        if (int err = fillNumbers(wms, sizes, 1000.0 / p->ms_fs)) return err;
+    if (p->TFlagEncountered)
+        if (int err = fillTexts(t, sizes, 1.0, "%g")) return err;
+    if (p->TSFlagEncountered)
+        if (int err = fillTexts(ts, sizes, 1.0 / p->sec_txt_fs, "%.6g")) return err;
+    if (p->TMSFlagEncountered)
+        if (int err = fillTexts(tms, sizes, 1000.0 / p->ms_txt_fs, "%.3g")) return err;
+
+    if (stringWanted(p->SFlagEncountered, p->SFlagParamsSet[0], p->getString)) {
+        std::string text = joinEntries(sizes, [](char* e, size_t n, double s) {
+            snprintf(e, n, "%lld;", static_cast<long long>(s));
+        });
+        if (int err = setStrVars({{"S_RateList", text.c_str()}})) return err;
+    }
+    if (stringWanted(p->SSFlagEncountered, p->SSFlagParamsSet[1], p->getString_sec)) {
+        const double fs = p->sec_str_fs;
+        std::string text = joinEntries(sizes, [fs](char* e, size_t n, double s) {
+            snprintf(e, n, "%.5f;", s / fs);
+        });
+        if (int err = setStrVars({{"S_RateList_sec", text.c_str()}})) return err;
+    }
+    if (stringWanted(p->SMSFlagEncountered, p->SMSFlagParamsSet[1], p->getString_ms)) {
+        const double fs = p->ms_str_fs;
+        std::string text = joinEntries(sizes, [fs](char* e, size_t n, double s) {
+            snprintf(e, n, "%.2f;", s / fs * 1000.0);
+        });
+        if (int err = setStrVars({{"S_RateList_ms", text.c_str()}})) return err;
+    }
+    if (stringWanted(p->SMSPFlagEncountered, p->SMSPFlagParamsSet[1], p->getString_mspnts)) {
+        const double fs = p->mspnts_str_fs;
+        std::string text = joinEntries(sizes, [fs](char* e, size_t n, double s) {
+            snprintf(e, n, "%.2f ms, %lld pnts;", s / fs * 1000.0, static_cast<long long>(s));
+        });
+        if (int err = setStrVars({{"S_RateList_ms_pnts", text.c_str()}})) return err;
+    }
+    return 0;
 }
 
 int RegisterOrvo_DFTSizeList() {
