@@ -68,8 +68,8 @@ TEST_F(EnvelopeWeightsOp, SharedTimesAverageTheEars) {
     const auto w = values("s_Wts"), avg = values("s_AvgWts");
     for (size_t j = 0; j < 2 * rows; ++j) {
         const double a = w[j], b = w[j + 2 * rows];
-        if (std::isfinite(a) && std::isfinite(b)) ASSERT_DOUBLE_EQ(avg[j], static_cast<float>(0.5f * (a + b))) << j;
-        else ASSERT_EQ(avg[j], 0.0) << j;
+        const double expect = std::isfinite(a) && std::isfinite(b) ? static_cast<float>(0.5f * (a + b)) : 0.0;
+        ASSERT_EQ(avg[j], expect) << j;
     }
     // Two counts columns: no averaging, the two notices, the call goes on.
     ok("Orvo_CrossingEnvelopeWeights/WTS/AWTS/N=\"t\" cf2, sig_EnvN, sig_EnvX, sig_EnvPa");
@@ -145,7 +145,9 @@ TEST_F(EnvelopeWeightsOp, NoticesAndCodes) {
     for (const Case& c : cases) {
         host->clearHistory();
         EXPECT_EQ(run(c.command), c.code) << c.command;
-        if (c.notice) EXPECT_NE(history().find(c.notice), std::string::npos) << c.command << "\n" << history();
+        if (c.notice) {
+            EXPECT_NE(history().find(c.notice), std::string::npos) << c.command << "\n" << history();
+        }
     }
     // A destination on an input is made from the input read before.
     ok("Duplicate/O y2, yy\nOrvo_CrossingEnvelopeWeights/WTS/N=\"ref\" cf2b, n2, x2, y2\n"
