@@ -6,6 +6,7 @@ const FileCommand* fileCommands() {
     static const FileCommand table[] = {
         {"LoadSound", cmdLoadSound}, {"SaveSound", cmdSaveSound},
         {"SaveHDF5", cmdSaveHDF5},   {"LoadHDF5", cmdLoadHDF5},
+        {"LoadSOFA", cmdLoadSOFA},
         {nullptr, nullptr},
     };
     return table;
