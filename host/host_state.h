@@ -74,6 +74,22 @@ inline void freeBlock(OrvoWaveRec* block) {
     if (block) std::free(block->allocation);
 }
 
+// A data block of bytes bytes after its header, on a 64-byte boundary, its
+// contents cleared or undefined; nullptr without memory.
+OrvoWaveRec* newBlock(BCInt bytes, bool cleared);
+
+// A block kept between commands for the next wave assignment of the same
+// byte count: an assignment evaluates into it and swaps it with the wave's
+// own block, which becomes the spare (see expr.cpp).
+struct SpareBlock {
+    OrvoWaveRec* block = nullptr;
+    BCInt bytes = 0;
+    SpareBlock() = default;
+    SpareBlock(const SpareBlock&) = delete;
+    SpareBlock& operator=(const SpareBlock&) = delete;
+    ~SpareBlock() { freeBlock(block); }
+};
+
 struct Wave {
     OrvoWaveRec* block = nullptr;   // master pointer: waveHndl is &block
     std::string name;
@@ -162,6 +178,8 @@ struct HostState {
     std::vector<std::string> errors;
 
     std::atomic<bool> abortFlag{false};
+
+    host::SpareBlock spareBlock;
 
     // quit/exit ran: the caller stops; status -1 means "as the run went so far".
     bool quitRequested = false;
