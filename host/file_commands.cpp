@@ -7,6 +7,7 @@ const FileCommand* fileCommands() {
         {"LoadSound", cmdLoadSound}, {"SaveSound", cmdSaveSound},
         {"SaveHDF5", cmdSaveHDF5},   {"LoadHDF5", cmdLoadHDF5},
         {"LoadSOFA", cmdLoadSOFA},
+        {"PlotLines", cmdPlotLines}, {"PlotImage", cmdPlotImage},
         {nullptr, nullptr},
     };
     return table;
