@@ -1211,7 +1211,11 @@ int assignPoints(HostState& hs, Wave& dest, const Node& root, Fail& f) {
 
 std::string formatNumber(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
+    // Whole numbers up to 2^53 (every one exactly representable) print in full.
+    if (v == std::trunc(v) && std::fabs(v) <= 9007199254740992.0 && !(v == 0 && std::signbit(v)))
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
 
@@ -1287,11 +1291,17 @@ bool readPathText(Scanner& sc, const ExprEnv& env, std::string& text, Fail& f, b
     return p.pathText(text, expressionContext);
 }
 
+std::vector<std::string> hostCommandNames() { return {std::begin(kHostCommands), std::end(kHostCommands)}; }
+
 bool isReservedName(const HostState& hs, std::string_view name) {
     if (findBuiltin(name)) return true;
     for (const char* c : kHostCommands)
         if (equalNoCase(name, c)) return true;
     if (equalNoCase(name, "pi") || equalNoCase(name, "inf") || equalNoCase(name, "nan")) return true;
+    static const char* const kBlockWords[] = {"for", "endfor", "if", "elseif", "else", "endif", "do",
+                                              "while", "break", "continue", "quit", "exit"};
+    for (const char* w : kBlockWords)
+        if (equalNoCase(name, w)) return true;
     std::string key = lower(name);
     return hs.operationIndex.count(key) || hs.functionIndex.count(key);
 }

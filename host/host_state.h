@@ -163,6 +163,10 @@ struct HostState {
 
     std::atomic<bool> abortFlag{false};
 
+    // quit/exit ran: the caller stops; status -1 means "as the run went so far".
+    bool quitRequested = false;
+    int quitStatus = -1;
+
     std::mutex handleMutex;
     std::unordered_set<host::HandleRec*> handles;
 

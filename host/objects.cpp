@@ -677,6 +677,10 @@ std::string hostMessage(int code) {
         case HOST_NOT_IMPLEMENTED_FORMAT: return "the format is not implemented";
         case HOST_WAVE_IN_USE: return "the wave is in use (held)";
         case HOST_ALERT_RAISED: return "an alert was raised";
+        case HOST_FILE_NOT_READABLE: return "the file cannot be read";
+        case HOST_FILE_BAD_FORMAT: return "the file is not of a kind that can be read here";
+        case HOST_FILE_NOT_WRITABLE: return "the file cannot be written";
+        case HOST_FILE_EXISTS: return "the file exists already";
         default: return {};
     }
 }
