@@ -108,6 +108,7 @@ OrvoWaveRec* newBlock(BCInt bytes, bool cleared) {
     auto* block = reinterpret_cast<OrvoWaveRec*>(at);
     block->wave = nullptr;
     block->allocation = p;
+    block->dataBytes = bytes;
     return block;
 }
 
