@@ -1,5 +1,7 @@
 #include "neural/activity_kernel.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,15 +17,98 @@ namespace {
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
-// Largest element, NaN skipped; NaN when no element is above -infinity.
-float largest(const float* v, int64_t n) {
-    float m = -std::numeric_limits<float>::infinity();
+constexpr float kNoneF = -std::numeric_limits<float>::infinity();
+
+// The inner loops over neurons, in AVX2 where the processor has it. Sums
+// are formed as products then additions, as the plain loops form them, so
+// both give the same values.
+bool haveAVX2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Largest element, NaN skipped; -infinity when there is none.
+__attribute__((target("avx2"))) float largestAVX2(const float* v, int64_t n) {
+    __m256 m = _mm256_set1_ps(kNoneF);
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) m = _mm256_max_ps(_mm256_loadu_ps(v + j), m);   // a NaN element keeps m
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, m);
+    float r = kNoneF;
+    for (float x : lanes) r = x > r ? x : r;
+    for (; j < n; ++j) r = v[j] > r ? v[j] : r;
+    return r;
+}
+
+float largestPlain(const float* v, int64_t n) {
+    float m = kNoneF;
     for (int64_t j = 0; j < n; ++j) m = v[j] > m ? v[j] : m;
-    return m == -std::numeric_limits<float>::infinity() ? kNaNf : m;
+    return m;
+}
+
+float largest(const float* v, int64_t n) {
+    const float m = haveAVX2() ? largestAVX2(v, n) : largestPlain(v, n);
+    return m == kNoneF ? kNaNf : m;
+}
+
+__attribute__((target("avx2"))) void scaleAVX2(float* v, int64_t n, float s) {
+    const __m256 f = _mm256_set1_ps(s);
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(v + j, _mm256_mul_ps(_mm256_loadu_ps(v + j), f));
+    for (; j < n; ++j) v[j] *= s;
 }
 
 void scale(float* v, int64_t n, float s) {
+    if (haveAVX2()) return scaleAVX2(v, n, s);
     for (int64_t j = 0; j < n; ++j) v[j] *= s;
+}
+
+// L += a w and R += b w; mL, mR receive the largest of each (NaN skipped,
+// -infinity when none) when wanted.
+__attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, float* __restrict R,
+                                                        const float* __restrict a, const float* __restrict b, float w,
+                                                        int64_t n, float* mL, float* mR) {
+    const __m256 vw = _mm256_set1_ps(w);
+    __m256 ml = _mm256_set1_ps(kNoneF), mr = ml;
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 l = _mm256_add_ps(_mm256_loadu_ps(L + j), _mm256_mul_ps(_mm256_loadu_ps(a + j), vw));
+        const __m256 r = _mm256_add_ps(_mm256_loadu_ps(R + j), _mm256_mul_ps(_mm256_loadu_ps(b + j), vw));
+        _mm256_storeu_ps(L + j, l);
+        _mm256_storeu_ps(R + j, r);
+        ml = _mm256_max_ps(l, ml);
+        mr = _mm256_max_ps(r, mr);
+    }
+    alignas(32) float lanesL[8], lanesR[8];
+    _mm256_store_ps(lanesL, ml);
+    _mm256_store_ps(lanesR, mr);
+    float xl = kNoneF, xr = kNoneF;
+    for (int i = 0; i < 8; ++i) {
+        xl = lanesL[i] > xl ? lanesL[i] : xl;
+        xr = lanesR[i] > xr ? lanesR[i] : xr;
+    }
+    for (; j < n; ++j) {
+        L[j] += a[j] * w;
+        R[j] += b[j] * w;
+        xl = L[j] > xl ? L[j] : xl;
+        xr = R[j] > xr ? R[j] : xr;
+    }
+    *mL = xl;
+    *mR = xr;
+}
+
+void accumulatePair(float* __restrict L, float* __restrict R, const float* __restrict a, const float* __restrict b,
+                    float w, int64_t n, float* mL, float* mR) {
+    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR);
+    float xl = kNoneF, xr = kNoneF;
+    for (int64_t j = 0; j < n; ++j) {
+        L[j] += a[j] * w;
+        R[j] += b[j] * w;
+        xl = L[j] > xl ? L[j] : xl;
+        xr = R[j] > xr ? R[j] : xr;
+    }
+    *mL = xl;
+    *mR = xr;
 }
 
 // One side's accrual entry for cue k: with a factor below 1 the entry is the
@@ -42,11 +127,11 @@ void accrue(float* column, float* factors, int64_t k, float P, float s, int limi
 
 }  // namespace
 
-int limitActivities_Accruals(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N,
-                             AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
-    if (!L || !R) return 0;
-    const float mL = largest(L, N);
-    const float mR = largest(R, N);
+namespace {
+
+// The limit step with the two maxima already known (NaN when none).
+void applyLimit(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N, float mL, float mR,
+                AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
     bool followTime;
     if (ihcIndex > 0) {
         const float M = std::isnan(mL) ? mR : std::max(mL, mR);
@@ -80,6 +165,14 @@ int limitActivities_Accruals(int64_t ch, int64_t k, float P, float ihcIndex, flo
         limitTimes[ch] = xs[k];
         f.timeSet = true;
     }
+}
+
+}  // namespace
+
+int limitActivities_Accruals(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N,
+                             AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
+    if (!L || !R) return 0;
+    applyLimit(ch, k, P, ihcIndex, L, R, N, largest(L, N), largest(R, N), acc, xs, limitTimes, f);
     return 0;
 }
 
@@ -138,11 +231,6 @@ void transposeNeurons(const float* curves, int64_t numBins, int64_t N, float* by
 }
 
 namespace {
-
-// act[j] += row[j] w over the N neurons.
-inline void accumulate(float* __restrict act, const float* __restrict row, float w, int64_t N) {
-    for (int64_t j = 0; j < N; ++j) act[j] += row[j] * w;
-}
 
 // Column or second layer of an image: values, or values in reverse order.
 void putColumn(float* image, int64_t offset, const float* v, int64_t n, bool reversed) {
@@ -310,18 +398,21 @@ int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
         // A cue without a number has no bin: it is skipped as a whole.
         if ((useIPD && std::isnan(ipds[k])) || (useILD && std::isnan(ilds[k]))) continue;
         if (a.lastWeights) a.lastWeights[ch] = w;
+        float mL = kNoneF, mR = kNoneF;
         if (useIPD) {
             const float v = ipds[k];
-            accumulate(L, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N);
-            accumulate(R, a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N);
+            accumulatePair(L, R, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
+                           a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N, &mL,
+                           &mR);
         }
         if (useILD) {
             const float v = ilds[k];
-            accumulate(L, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N);
-            accumulate(R, a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N);
+            accumulatePair(L, R, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
+                           a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N, &mL,
+                           &mR);
         }
-        limitActivities_Accruals(ch, k, a.activityLimit, a.ihcIndex, L, R, N, a.accruals ? &acc : nullptr, xs,
-                                 a.limitTimes, flags);
+        applyLimit(ch, k, a.activityLimit, a.ihcIndex, L, R, N, mL == kNoneF ? kNaNf : mL, mR == kNoneF ? kNaNf : mR,
+                   a.accruals ? &acc : nullptr, xs, a.limitTimes, flags);
         if (stats && flags.limited) {
             for (int64_t j = 0; j < N; ++j) {
                 s.SL[j] += L[j];
