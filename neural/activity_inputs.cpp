@@ -422,7 +422,7 @@ void fillKernelSettings(const ActivitySettings& s, ActAT& a) {
     a.ihcIndex = s.ihc;
     a.halvingIndex = s.halving;
     a.reflectAtHalfmax = s.reflect;
-    a.highFreq = static_cast<float>(s.highFreq), a.lowFreq = static_cast<float>(s.lowFreq);
+    a.highFreq = s.highFreq, a.lowFreq = s.lowFreq;
     a.startTime = static_cast<float>(s.startTime), a.endTime = static_cast<float>(s.endTime);
     a.forceHalfmaxLabels = s.forceHalfmax;
     a.forceMaxLabels = s.forceMax;

@@ -52,7 +52,7 @@ struct ActAT {
     int32_t ipdLabelsForILD = 0;
     const float* weights = nullptr;     // numCueRows x numChannels, or null (weight 1)
     float* lastWeights = nullptr;       // numChannels, or null
-    float highFreq = 3.4028235e38f, lowFreq = -3.4028235e38f;
+    double highFreq = 3.4028235e38, lowFreq = -3.4028235e38;   // channel window, Hz (double: the default window is the first and last centre frequency)
     float startTime = -3.4028235e38f, endTime = 3.4028235e38f;
     float neuronWidth = 0.42840445f;
     const float* envWidths = nullptr;   // numChannels, or null
