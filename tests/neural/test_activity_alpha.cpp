@@ -161,7 +161,9 @@ TEST_F(ActivityAlphaOp, AlertsAndCodes) {
     EXPECT_EQ(values("vals").size(), before.size());
     const auto after = values("vals");
     for (size_t i = 0; i < before.size(); ++i) {
-        if (!std::isnan(before[i])) EXPECT_EQ(after[i], before[i]);
+        if (!std::isnan(before[i])) {
+            EXPECT_EQ(after[i], before[i]);
+        }
     }
 }
 
