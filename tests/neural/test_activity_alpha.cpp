@@ -6,30 +6,20 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "tests/support/orvo_test.h"
+#include "tests/neural/neural_fixture.h"
 
 namespace orvo::test {
 namespace {
 
 const double kNaN = NAN;
 
-class ActivityAlphaOp : public HostTest {
+class ActivityAlphaOp : public NeuralOpTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        NeuralOpTest::SetUp();
         // Three channels of four cues: channel means 2.5, 6.5 and (NaN) none.
         ok("Make/O/N=(4, 3) vals\nvals = q == 2 ? NaN : 1 + p + 4 * q");
         ok("Make/O/N=(5, 3) img\nSetScale/P x -1, 0.5, \"cycles\", img\nSetScale/P y 0, 1, \"Hz\", img");
-    }
-    void expectValues(const std::string& wave, const std::vector<double>& want) {
-        auto got = values(wave);
-        ASSERT_EQ(got.size(), want.size()) << wave;
-        for (size_t i = 0; i < got.size(); ++i) {
-            if (std::isnan(want[i]))
-                EXPECT_TRUE(std::isnan(got[i])) << wave << "[" << i << "] = " << got[i];
-            else
-                EXPECT_NEAR(got[i], want[i], 1e-6) << wave << "[" << i << "]";
-        }
     }
     static std::vector<double> columns(const std::vector<double>& perColumn, int rows) {
         std::vector<double> v;
@@ -109,11 +99,7 @@ TEST_F(ActivityAlphaOp, OverTimeMasks) {
 TEST_F(ActivityAlphaOp, AlertsAndCodes) {
     ok("Make/O/N=(4, 3, 2) layered\nMake/O/N=(4, 2) twoCols\nMake/O/N=(3, 3) threeRows\nMake/O/D/N=(4, 3) dbl\n"
        "Make/O cfsF = {1, 2, 3}\nNewDataFolder/O act");
-    struct Case {
-        std::string call;
-        int code;
-        const char* alert;
-    } cases[] = {
+    const std::vector<CallCase> cases = {
         {"Orvo_ActivityAlpha/AT={img}", 0, "Must pass 'Wts=' keyword (and/or 'MoreWts=' keyword)"},
         {"Orvo_ActivityAlpha/AT={img}/OT={root:act, cfsF} WTS={vals}", 0, "Cannot use both the /AT and /OT flags."},
         {"Orvo_ActivityAlpha WTS={vals}", 0, "Must use either the /AT or /OT flag."},
@@ -146,18 +132,8 @@ TEST_F(ActivityAlphaOp, AlertsAndCodes) {
         {"Orvo_ActivityAlpha/AT={img, img} WTS={vals}", ORVO_EXCLUSIVE_FLAGS, nullptr},
     };
     const auto before = values("vals");
-    for (auto& c : cases) {
-        host->clearHistory();
-        EXPECT_EQ(run(c.call), c.code) << c.call << "\n" << host->lastError();
-        if (c.alert) {
-            ASSERT_FALSE(host->alerts().empty()) << c.call;
-            EXPECT_EQ(host->alerts()[0].title, "Orvo_ActivityAlpha Warning! ") << c.call;
-            EXPECT_EQ(host->alerts()[0].message, c.alert) << c.call;
-        } else {
-            EXPECT_TRUE(host->alerts().empty()) << c.call << ": " << host->alerts()[0].message;
-        }
-        EXPECT_EQ(host->wave("ImageMask"), nullptr) << c.call;
-    }
+    expectCalls("Orvo_ActivityAlpha Warning! ", cases,
+                [&](const CallCase& c) { EXPECT_EQ(host->wave("ImageMask"), nullptr) << c.call; });
     EXPECT_EQ(values("vals").size(), before.size());
     const auto after = values("vals");
     for (size_t i = 0; i < before.size(); ++i) {
