@@ -193,8 +193,7 @@ float largestMagnitude(const float* v, int64_t n) {
 
 void fold(float* v, int64_t n, float peak) {
     const float half = peak / 2;
-    for (int64_t j = 0; j < n; ++j)
-        if (v[j] >= half) v[j] = peak - v[j];
+    for (int64_t j = 0; j < n; ++j) v[j] = v[j] >= half ? peak - v[j] : v[j];   // NaN stays
 }
 
 }  // namespace
@@ -532,7 +531,7 @@ namespace {
 // Rows of one image gathered kBlock cues at a time and written column block
 // by column block: image element (k, j) lies at j n + k.
 struct RowBlocks {
-    static constexpr int64_t kBlock = 32;
+    static constexpr int64_t kBlock = 64;
     float* image = nullptr;
     int64_t rows = 0, N = 0, first = 0, count = 0;
     std::vector<float> buffer;   // kBlock x N, row-major
@@ -554,9 +553,16 @@ struct RowBlocks {
     }
     void flush() {
         if (!image || count == 0) return;
-        for (int64_t j = 0; j < N; ++j) {
-            float* col = image + j * rows + first;
-            for (int64_t r = 0; r < count; ++r) col[r] = buffer[r * N + j];
+        // Sixteen columns at a time: each buffered row gives one cache line
+        // to sixteen column segments that fill line by line.
+        constexpr int64_t kColumns = 16;
+        for (int64_t j0 = 0; j0 < N; j0 += kColumns) {
+            const int64_t width = std::min(kColumns, N - j0);
+            float* col = image + j0 * rows + first;
+            for (int64_t r = 0; r < count; ++r) {
+                const float* src = buffer.data() + r * N + j0;
+                for (int64_t jj = 0; jj < width; ++jj) col[jj * rows + r] = src[jj];
+            }
         }
         count = 0;
     }
