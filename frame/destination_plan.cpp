@@ -155,6 +155,8 @@ int DestinationPlan::makeOne(PlannedDest& d) {
     if (int err = makeDestWave(d.dest, options, d.sizes[0], d.sizes[1], d.sizes[2], d.sizes[3], d.type))
         return err;
     d.made = true;
+    if (hold_)
+        if (int err = held_.hold(d.dest.wave)) return err;
     if (int err = getWaveData(d.dest.wave, &d.values)) return err;
     const CountInt n = WavePoints(d.dest.wave);
     if (fill == DestFill::NaN) {

@@ -137,6 +137,10 @@ public:
     // whole list): for an operation whose outputs are made in stages.
     int make(PlannedDest& dest);
 
+    // Every output made from here on is held (HoldWave) until the plan
+    // goes out of scope.
+    void holdOutputs() { hold_ = true; }
+
     // Every made output not finished yet marked modified and bound to its
     // wave reference.
     int finish();
@@ -163,6 +167,8 @@ private:
     std::deque<PlannedDest> dests_;
     std::deque<PlannedInput> inputs_;
     bool checked_ = false;
+    bool hold_ = false;
+    HeldWaves held_;
 };
 
 }  // namespace orvo

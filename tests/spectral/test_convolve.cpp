@@ -6,11 +6,6 @@ namespace {
 
 using Convolve = SpectralTest;
 
-void expectNear(const std::vector<double>& got, const std::vector<double>& ref, double tol) {
-    ASSERT_EQ(got.size(), ref.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref[i], tol) << i;
-}
-
 TEST_F(Convolve, EveryColumnOfEveryLayerIsTheFullLinearConvolution) {
     auto a = normalValues(100 * 4, 1, 0, 1), b = normalValues(30 * 4, 2, 0, 1);
     makeWave("sig", {100, 2, 2}, a);
