@@ -2,6 +2,7 @@
 // auditory filters, one output column per centre frequency and one layer
 // per ear.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "filterbank/filter_waves.h"
@@ -201,7 +202,11 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     }
 
     // 4. The output.
-    if (int err = makeDestWave(out, kDestReplace, rows, channels, in.twoEar ? 2 : 0, 0, NT_FP32)) return err;
+    // Every value is written below (skipped channels cleared), so the host
+    // need not clear the output first.
+    if (int err = makeDestWave(out, kDestReplace | kOpDestWaveContentsUndefined, rows, channels,
+                               in.twoEar ? 2 : 0, 0, NT_FP32))
+        return err;
     if (int err = setRowScaling(out.wave, in.info.delta, in.info.offset, "s")) return err;
     if (int err = setUnits(out.wave, 1, "Hz")) return err;
     if (int err = setUnits(out.wave, -1, "Pa")) return err;
@@ -217,14 +222,17 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     adviseSequentialFill(output, static_cast<int64_t>(sizeof(float)) * rows * channels * ears);
 
     // 5. Every channel whose centre frequency is finite and whose column has
-    // more than half of its values finite; the others stay zero.
+    // more than half of its values finite; the others are zero.
     std::vector<BiquadChannel> work;
     work.reserve(static_cast<size_t>(channels * ears));
     for (CountInt e = 0; e < ears; ++e) {
         const float* signal = e == 0 ? in.left.data() : in.right.data();
         for (CountInt k = 0; k < channels; ++k) {
             const double* c = bank.data() + k * stride;
-            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) continue;
+            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) {
+                std::memset(output + (e * channels + k) * rows, 0, sizeof(float) * static_cast<size_t>(rows));
+                continue;
+            }
             BiquadChannel ch;
             ch.coefs = c;
             ch.input = signal;
