@@ -43,6 +43,16 @@ PlannedDest& DestinationPlan::addDefault(bool wanted, const char* defaultBase, c
     return add(wanted, DestFlag{}, defaultBase, defaultSuffix);
 }
 
+PlannedDest& DestinationPlan::addFixed(bool wanted, const char* name) {
+    dests_.emplace_back();
+    PlannedDest& d = dests_.back();
+    d.wanted = wanted;
+    if (!wanted) return d;
+    copyName(d.dest.name, name);
+    d.dest.folder = context_.useDF ? context_.df : nullptr;
+    return d;
+}
+
 PlannedDest& DestinationPlan::addFree(bool wanted) {
     dests_.emplace_back();
     PlannedDest& d = dests_.back();

@@ -109,6 +109,10 @@ public:
     PlannedDest& add(bool wanted, DestFlag flag, const char* defaultBase, const char* defaultSuffix = nullptr);
     // An output that is always default-named.
     PlannedDest& addDefault(bool wanted, const char* defaultBase, const char* defaultSuffix = nullptr);
+    // An output of a fixed name in the /DF folder, else the current data
+    // folder (not following a caller-named output before it): the
+    // operations that replace their input by default.
+    PlannedDest& addFixed(bool wanted, const char* name);
     // A free wave: no name, never shares a wave with another output.
     PlannedDest& addFree(bool wanted);
 

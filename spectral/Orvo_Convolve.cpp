@@ -75,8 +75,11 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
                           ? -double(v - 1) * dx
                           : in1.offset;
 
-    // 2. The setups of the one DFT length, shared by every column.
-    const int64_t n = getDFTsizeFor(std::max<int64_t>(outRows, 1));
+    // 2. The setups of the one DFT length, shared by every column: long
+    // enough for the linear convolution (R1 + R2 - 1 rows), whose rows
+    // beyond are 0.
+    const int64_t linear = std::max<int64_t>(r1 + r2 - 1, 1);
+    const int64_t n = getDFTsizeFor(linear);
     DFTSetupPtr forward(dftSetupCreateReal(n, kDFTForward));
     DFTSetupPtr inverse(dftSetupCreateReal(n, kDFTInverse));
     if (!forward || !inverse) return ORVO_DFT_FAILED;
@@ -105,8 +108,13 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
 
     // 4. Every column of every layer and chunk on its own.
     std::atomic<int> failure{0};
-    parallelFor(columns, [&](int64_t j) {
-        if (int err = ConvolveDFT(forward.get(), inverse.get(), j, a, r1, b, r2, out, outRows)) failure = err;
+    parallelFor(outRows > 0 ? columns : 0, [&](int64_t j) {
+        float* o = out + j * outRows;
+        if (int err = ConvolveDFT(forward.get(), inverse.get(), 0, a + j * r1, r1, b + j * r2, r2, o, linear)) {
+            failure = err;
+            return;
+        }
+        std::fill(o + std::min(linear, outRows), o + outRows, 0.0f);
     });
     if (failure) return failure;
 

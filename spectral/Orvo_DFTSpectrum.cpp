@@ -244,23 +244,44 @@ int ExecuteOrvo_DFTSpectrum(Orvo_DFTSpectrumParams* p) {
     float* magData = mag.data<float>();
     float* phiData = phi.data<float>();
 
-    // 4. Every signal on its own, sharing the one setup.
+    // 4. Every signal on its own, sharing the one setup. In frame mode each
+    // signal's frames are cut into pieces that run in parallel, summed apart
+    // and added in piece order.
     const float* w = window.empty() ? nullptr : window.data();
+    auto signal = [&](int64_t c) { return two ? (c == 0 ? x1 : x2) : x1 + c * rows; };
     std::atomic<bool> failed{false};
-    parallelFor(signals, [&](int64_t c) {
-        const float* x = two ? (c == 0 ? x1 : x2) : x1 + c * rows;
-        float* m = magData ? magData + c * outRows : nullptr;
-        float* ph = phiData ? phiData + c * outRows : nullptr;
-        int err;
-        if (frames) {
-            err = doFrameSpectrum(setup.get(), spec, x, w, m, ph);
-        } else {
-            float* wb = back && (two ? c == 0 : true) ? back + (two ? 0 : c * rows) : nullptr;
-            err = doDFTSpectrum(setup.get(), spec, x, w, wb, m, ph);
+    if (frames) {
+        const int64_t count = getFrameCount(spec), half = spec.dftSize / 2;
+        const int64_t pieces = std::clamp<int64_t>((2 * parallelThreads() + signals - 1) / signals, 1, count);
+        std::vector<double> sums;
+        try {
+            sums.assign(size_t(signals * pieces * 2 * half), 0.0);
+        } catch (const std::bad_alloc&) {
+            return NOMEM;
         }
-        if (err) failed = true;
-    });
-    if (failed) return ORVO_DFT_FAILED;
+        parallelFor(signals * pieces, [&](int64_t task) {
+            const int64_t c = task / pieces, piece = task % pieces;
+            if (addFrameSpectra(setup.get(), spec, signal(c), w, count * piece / pieces, count * (piece + 1) / pieces,
+                                magData != nullptr, phiData != nullptr, sums.data() + task * 2 * half))
+                failed = true;
+        });
+        if (failed) return ORVO_DFT_FAILED;
+        for (int64_t c = 0; c < signals; ++c) {
+            double* total = sums.data() + c * pieces * 2 * half;
+            for (int64_t piece = 1; piece < pieces; ++piece)
+                for (int64_t k = 0; k < 2 * half; ++k) total[k] += total[piece * 2 * half + k];
+            finishFrameSpectrum(spec, total, count, magData ? magData + c * outRows : nullptr,
+                                phiData ? phiData + c * outRows : nullptr);
+        }
+    } else {
+        parallelFor(signals, [&](int64_t c) {
+            float* m = magData ? magData + c * outRows : nullptr;
+            float* ph = phiData ? phiData + c * outRows : nullptr;
+            float* wb = back && (!two || c == 0) ? back + (two ? 0 : c * rows) : nullptr;
+            if (doDFTSpectrum(setup.get(), spec, signal(c), w, wb, m, ph)) failed = true;
+        });
+        if (failed) return ORVO_DFT_FAILED;
+    }
 
     if (back) WaveHandleModified(in.wave);
     return plan.finish();

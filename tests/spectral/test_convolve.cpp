@@ -38,6 +38,9 @@ TEST_F(Convolve, AUnitImpulseReturnsTheSignalThenZeros) {
     ASSERT_EQ(out.size(), 154u);
     for (size_t i = 0; i < 77; ++i) EXPECT_NEAR(out[i], a[i], 1e-6) << i;
     for (size_t i = 77; i < 154; ++i) EXPECT_NEAR(out[i], 0, 1e-6) << i;
+    // Empty inputs give an empty result.
+    ok("Make/O/N=0 none; Orvo_Convolve/DEST=empty none, none");
+    EXPECT_EQ(dims("empty")[0], 0);
 }
 
 TEST_F(Convolve, CentringPutsRowVMinusOneAtZero) {
