@@ -31,9 +31,11 @@ namespace orvo {
 
 // How a made destination's values start.
 enum class DestFill {
-    Undefined,   // as the host makes it: for outputs whose every value is written
+    Undefined,   // as the host makes it (cleared)
     Zero,        // all 0
     NaN,         // all NaN (float or double outputs)
+    WrittenWhole,   // not cleared at all: the operation writes every value
+                    // (a large output then lands on memory already mapped)
 };
 
 // A destination flag as the record holds it: `/X=DataFolderAndName:name`.
@@ -107,6 +109,10 @@ public:
     PlannedDest& add(bool wanted, DestFlag flag, const char* defaultBase, const char* defaultSuffix = nullptr);
     // An output that is always default-named.
     PlannedDest& addDefault(bool wanted, const char* defaultBase, const char* defaultSuffix = nullptr);
+    // An output of a fixed name in the /DF folder, else the current data
+    // folder (not following a caller-named output before it): the
+    // operations that replace their input by default.
+    PlannedDest& addFixed(bool wanted, const char* name);
     // A free wave: no name, never shares a wave with another output.
     PlannedDest& addFree(bool wanted);
 
