@@ -2,6 +2,7 @@
 // auditory filters, one output column per centre frequency and one layer
 // per ear.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "filterbank/gammatone_design.h"
@@ -123,7 +124,7 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
                            ? plan.add(true, destFlag(p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0]),
                                       inputName, "_filtered")
                            : plan.addFixed(true, inputName);
-    out.sized(rows, channels, in.twoEar ? 2 : 0);
+    out.sized(rows, channels, in.twoEar ? 2 : 0).filled(DestFill::WrittenWhole);
     if (int err = plan.input(p->Input, &in.samples)) return err;
     if (in.input2)
         if (int err = plan.input(in.input2, &in.samples2)) return err;
@@ -141,14 +142,18 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     adviseSequentialFill(output, static_cast<int64_t>(sizeof(float)) * rows * channels * ears);
 
     // Every channel whose centre frequency is finite and whose column has
-    // more than half of its values finite; the others stay zero.
+    // more than half of its values finite; the others are cleared here (the
+    // output is made written-whole, not cleared by the host).
     std::vector<BiquadChannel> work;
     work.reserve(static_cast<size_t>(channels * ears));
     for (CountInt e = 0; e < ears; ++e) {
         const float* signal = in.ear(static_cast<int>(e));
         for (CountInt k = 0; k < channels; ++k) {
             const double* c = bank.data() + k * stride;
-            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) continue;
+            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) {
+                std::memset(output + (e * channels + k) * rows, 0, sizeof(float) * static_cast<size_t>(rows));
+                continue;
+            }
             BiquadChannel ch;
             ch.coefs = c;
             ch.input = signal;
