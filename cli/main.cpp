@@ -246,7 +246,8 @@ int interactive(orvo::Host& host) {
     rl_attempted_completion_function = complete;
     rl_basic_word_break_characters = const_cast<char*>(" \t\n\"\\'`@$><=;|&{(,/[");
     std::string histFile = historyPath();
-    if (!histFile.empty()) read_history(histFile.c_str());
+    // Lines are appended as they are typed; the file must exist for that.
+    if (!histFile.empty() && read_history(histFile.c_str()) != 0) write_history(histFile.c_str());
     stifle_history(2000);
 #endif
     std::string block;

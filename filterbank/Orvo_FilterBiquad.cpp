@@ -202,6 +202,7 @@ int ExecuteOrvo_FilterBiquad(Orvo_FilterBiquadParams* p) {
         work[c].state = state + kBiquadStateFloats * c;
         work[c].scale = scale;
     }
+    const AbortDeferral inPlace(!toDest);     // without /DEST the input itself is filtered
     filterBiquadChannels(work.data(), filtered, rows);
 
     // 6. Mark and bind.

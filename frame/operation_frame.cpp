@@ -23,6 +23,8 @@ int codeForException(std::exception_ptr failure) {
     }
 }
 
+int abortCode() { return abortRequested() ? HOST_ABORTED : 0; }
+
 int notBuilt(const char* operationName) {
     notice("%s is not built yet\r", operationName);
     return ORVO_NOT_BUILT;

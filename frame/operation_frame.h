@@ -31,6 +31,7 @@
 
 #include "frame/host_interface.h"
 #include "frame/result_codes.h"
+#include "numeric/abort.h"
 
 namespace orvo {
 
@@ -47,19 +48,34 @@ using ExecuteRoutine = int (*)(void* params);
 // either under the operation's name.
 int codeForException(std::exception_ptr failure);
 
+// The wrapper also settles aborts: when a kernel poll or parallelFor cut the
+// call's work short (numeric/abort.h), the call returns HOST_ABORTED whatever
+// the routine returned, so a partial result is never reported as success.
 template <class Params, int (*Execute)(Params*)>
 int executeThunk(void* params) {
+    clearWorkStopped();
+    int rc;
     try {
-        return Execute(static_cast<Params*>(params));
+        rc = Execute(static_cast<Params*>(params));
     } catch (...) {
-        return codeForException(std::current_exception());
+        rc = codeForException(std::current_exception());
     }
+    if (workStopped()) {
+        clearWorkStopped();
+        return HOST_ABORTED;
+    }
+    return rc;
 }
 
 template <class Params, int (*Execute)(Params*)>
 const void* executeEntry() {
     return reinterpret_cast<const void*>(&executeThunk<Params, Execute>);
 }
+
+// HOST_ABORTED once the user asked to abort (CheckAbort; not under an
+// AbortDeferral), else 0: for an operation to stop between stages of its
+// work. Kernels poll with AbortPoll (numeric/abort.h).
+int abortCode();
 
 // Prints "<operation> is not built yet" and returns ORVO_NOT_BUILT.
 int notBuilt(const char* operationName);

@@ -181,6 +181,9 @@ struct HostState {
     std::vector<int> issuedRefIds;
     std::vector<std::pair<int, std::string>> waveRefs;
     bool alertRaised = false;
+    // Waves in folders the running operation made, replaced or was handed
+    // as existing destinations: removed when the call is aborted.
+    std::vector<host::Wave*> callDests;
 
     int failAt = 0;                 // test hook: registration number that fails
     int failCode = 0;

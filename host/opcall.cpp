@@ -305,11 +305,23 @@ int callOperation(HostState& hs, const Operation& op, Scanner& sc, Fail& f) {
         hs.issuedRefIds = call.refIds;
         hs.waveRefs.clear();
         hs.alertRaised = false;
+        hs.callDests.clear();
         rc = op.execute(call.rec);
         hs.running = nullptr;
+        if (rc == HOST_ABORTED) {
+            // An aborted call leaves no partial result: its destinations go,
+            // and so do its output variables.
+            std::vector<Wave*> written;
+            written.swap(hs.callDests);
+            for (Wave* w : written)
+                if (w->holds == 0) disposeWave(hs, w);
+            hs.pendingVars.clear();
+            hs.abortFlag.store(false);
+        }
+        hs.callDests.clear();
         commitOutputVariables(hs, op);
-        if (hs.abortFlag.exchange(false)) {
-            rc = f.set(HOST_ABORTED, op.tmpl.name + ": aborted by the user");
+        if (rc == HOST_ABORTED) {
+            rc = f.set(HOST_ABORTED, op.tmpl.name + ": aborted by the user; its destination waves were removed");
         } else if (rc) {
             f.set(rc, op.tmpl.name + ": " + codeMessage(hs, rc));
         } else if (hs.alertRaised && hs.options.strictAlerts) {

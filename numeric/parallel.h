@@ -9,12 +9,16 @@
 // exception is thrown again on the calling thread, where the execute routine
 // turns it into a result code. Without this an exception leaving an OpenMP
 // region ends the process.
+// Once the user asks to abort (numeric/abort.h) no further iteration starts;
+// those running end as their own polls allow.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "numeric/abort.h"
 
 namespace orvo {
 
@@ -27,7 +31,13 @@ template <class Body>
 void parallelFor(int64_t count, Body&& body) {
     if (count <= 0) return;
     if (count == 1 || parallelThreads() == 1) {
-        for (int64_t i = 0; i < count; ++i) body(i);
+        for (int64_t i = 0; i < count; ++i) {
+            if (abortRequested()) {
+                noteWorkStopped();
+                return;
+            }
+            body(i);
+        }
         return;
     }
     std::atomic<bool> failed{false};
@@ -35,6 +45,10 @@ void parallelFor(int64_t count, Body&& body) {
 #pragma omp parallel for schedule(dynamic, 1) num_threads(parallelThreads())
     for (int64_t i = 0; i < count; ++i) {
         if (failed.load(std::memory_order_relaxed)) continue;
+        if (abortRequested()) {
+            noteWorkStopped();
+            continue;
+        }
         try {
             body(i);
         } catch (...) {

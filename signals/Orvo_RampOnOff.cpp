@@ -83,6 +83,7 @@ int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
         if (int err = getWaveData(in.wave, &x)) return err;
     }
     const int64_t columns = in.columns() * in.layers() * in.chunks();
+    const AbortDeferral inPlace(!out.wave);     // without /DEST the input itself is written
     parallelFor(columns, [&](int64_t c) { applySignalRamps(x + c * rows, rows, on, off); });
     if (out.wave) return finishDest(out);
     WaveHandleModified(in.wave);
