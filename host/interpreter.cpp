@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/expr.h"
+#include "host/file_commands.h"
 
 namespace orvo::host {
 
@@ -1088,6 +1089,8 @@ int runCommand(HostState& hs, std::string_view command, Fail& f) {
                     return hc.run(c);
                 }
             }
+            for (const FileCommand* fc = fileCommands(); fc->name; ++fc)
+                if (equalNoCase(name, fc->name)) return fc->run(hs, sc, f);
             auto it = hs.operationIndex.find(lower(name));
             if (it != hs.operationIndex.end()) return callOperation(hs, *hs.operations[it->second], sc, f);
         }

@@ -118,3 +118,61 @@ def convolve_columns(a, rows_a, b, rows_b, columns):
         c = np.convolve(a[j], b[j])
         out[j, :len(c)] = c
     return out
+
+
+def correlation(x1, x2, nodc=True, norm=True, delay=None, env=False):
+    """c(tau) = sum_n x1[n + tau] x2[n], tau = -(M - 1) .. M - 1, the ranges
+    zero-padded to the longer M; optionally mean-free, normalised, shifted by
+    a whole-sample delay and turned into its envelope."""
+    x1 = np.asarray(x1, dtype=np.float32).astype(np.float64)
+    x2 = np.asarray(x2, dtype=np.float32).astype(np.float64)
+    if nodc:
+        x1, x2 = x1 - x1.mean(), x2 - x2.mean()
+    M = max(len(x1), len(x2))
+    a, b = np.zeros(M), np.zeros(M)
+    a[:len(x1)], b[:len(x2)] = x1, x2
+    c = np.correlate(a, b, 'full')
+    if norm:
+        c = c / np.sqrt(np.sum(x1 * x1) * np.sum(x2 * x2))
+    if delay is not None and not np.isnan(delay):
+        d = int(np.trunc(delay))
+        shifted = np.zeros_like(c)
+        if abs(d) < len(c):
+            if d >= 0:
+                shifted[:len(c) - d] = c[d:]
+            else:
+                shifted[-d:] = c[:len(c) + d]
+        c = shifted
+    if env:
+        import scipy.signal
+        c = np.abs(scipy.signal.hilbert(c, dft_size_for(len(c))))[:len(c)]
+    return c
+
+
+def dft_size_for(n):
+    return min(s for s in dft_sizes(16, 2 ** 30) if s >= n)
+
+
+def refined_extremum(c, x0, dx, lo, hi, points=100, maximum=True):
+    """The extreme row in the window, refined by scipy's natural cubic
+    spline through the seven rows around it."""
+    import scipy.interpolate
+    c = np.asarray(c, dtype=np.float64)
+    n = len(c)
+    a, b = min(lo, hi), max(lo, hi)
+    g = int(np.floor((a - x0) / dx)) if a > x0 else 0
+    h = int(np.floor((b - x0) / dx)) if b < x0 + n * dx else n
+    g, h = max(0, min(g, n)), max(0, min(h, n))
+    if g >= h:
+        return np.nan, np.nan
+    k = g + int(np.argmax(c[g:h]) if maximum else np.argmin(c[g:h]))
+    if n < 7:
+        return x0 + k * dx, c[k]
+    centre = min(max(k, 3), n - 4)
+    rows = np.arange(centre - 3, centre + 4)
+    xs = (x0 + rows * dx).astype(np.float32).astype(np.float64)
+    s = scipy.interpolate.CubicSpline(xs, c[rows], bc_type='natural')
+    xq = np.linspace(xs[1], xs[5], points)
+    yq = s(xq)
+    q = int(np.argmax(yq) if maximum else np.argmin(yq))
+    return xq[q], yq[q]
