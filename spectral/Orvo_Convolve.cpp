@@ -118,6 +118,7 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
         if (int err = ConvolveDFT(forward.get(), inverse.get(), j, a, r1, b, r2, out, outRows)) failure = err;
     });
     if (failure) return failure;
+    if (int err = abortCode()) return err;    // aborted: Input2 is not replaced by a partial result
 
     // 5. Scaling; without /DEST the result takes Input2's place.
     waveHndl target = toDest ? dest.wave : in2.wave;

@@ -268,6 +268,7 @@ int ExecuteOrvo_DFTSpectrum(Orvo_DFTSpectrumParams* p) {
     // 4. Every signal on its own, sharing the one setup.
     const float* w = window.empty() ? nullptr : window.data();
     std::atomic<bool> failed{false};
+    const AbortDeferral inPlace(back != nullptr);     // the windowed signal is written back into the input
     parallelFor(signals, [&](int64_t c) {
         const float* x = two ? (c == 0 ? x1 : x2) : x1 + c * rows;
         float* m = magData ? magData + c * outRows : nullptr;
