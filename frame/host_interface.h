@@ -248,6 +248,15 @@ void XOPNotice2(const char* noticePtr, uint32_t options);
 void XOPOKAlert(const char* title, const char* message);
 int CheckAbort(int32_t timeoutTicks);    // non-zero once the user asked to abort
 
+// ---- error lines (this host's own) ---------------------------------------------
+// Names a failure for the error line: the running operation's parameter given
+// this wave, as its template names it ("CFs", or "/WTS Wts" for a flag's
+// value), into name ("" and HOST_UNKNOWN_NAME when none was); and the text
+// the error line shows after the operation's name for the code the call
+// returns, instead of the code's own text.
+int GetOperationWaveParameter(waveHndl wave, char name[MAX_OBJ_NAME + 1]);
+void SetOperationErrorText(const char* text);
+
 // ---- memory ------------------------------------------------------------------
 
 Handle WMNewHandle(BCInt size);

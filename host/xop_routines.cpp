@@ -661,6 +661,24 @@ void XOPOKAlert(const char* title, const char* message) {
     }
 }
 
+int GetOperationWaveParameter(waveHndl wave, char name[MAX_OBJ_NAME + 1]) {
+    if (!name) return HOST_BAD_ARGUMENT;
+    name[0] = '\0';
+    if (!g_host || !wave) return HOST_UNKNOWN_NAME;
+    for (const auto& cw : g_host->callWaves) {
+        if (cw.wave != wave) continue;
+        size_t n = std::min<size_t>(cw.param.size(), MAX_OBJ_NAME);
+        std::memcpy(name, cw.param.data(), n);
+        name[n] = '\0';
+        return 0;
+    }
+    return HOST_UNKNOWN_NAME;
+}
+
+void SetOperationErrorText(const char* text) {
+    if (g_host && g_host->running) g_host->callErrorText = text ? text : "";
+}
+
 int CheckAbort(int32_t) {
     return g_host && g_host->abortFlag.load(std::memory_order_relaxed) ? -1 : 0;
 }
