@@ -23,6 +23,7 @@
 #include "frame/plugin.h"
 #include "frame/result_codes.h"
 #include "host/host_api.h"
+#include "numeric/parallel.h"
 
 #ifndef ORVO_VERSION
 #define ORVO_VERSION "0.0.0"
@@ -65,6 +66,8 @@ const char* kUsage =
     "  --keep-going       go on after a failed command\n"
     "  --from-function    tell operations they were called from a user function\n"
     "  --strict-alerts    an alert fails the command that raised it\n"
+    "  --threads N        use at most N threads (default: the CPUs this process\n"
+    "                     may run on, its cgroup quota, OMP_NUM_THREADS)\n"
     "  --help             this text\n"
     "  --version          program and plug-in version, operations built\n"
     "\n"
@@ -311,6 +314,17 @@ int main(int argc, char** argv) {
             opts.fromFunction = true;
         } else if (!onlyFiles && a == "--strict-alerts") {
             opts.strictAlerts = true;
+        } else if (!onlyFiles && (a == "--threads" || a.rfind("--threads=", 0) == 0)) {
+            std::string text = a == "--threads" ? (i + 1 < argc ? argv[++i] : "") : a.substr(10);
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || n < 1 || n > 1024) {
+                std::fprintf(stderr, "orvo: --threads needs a whole number from 1 to 1024, not '%s'\n", text.c_str());
+                return 2;
+            }
+            opts.threads = int(n);
+            orvo::setParallelThreads(int(n));
         } else if (!onlyFiles && (a == "--set" || a.rfind("--set=", 0) == 0)) {
             std::string def;
             if (a == "--set") {

@@ -1164,9 +1164,11 @@ int assignRange(HostState& hs, Wave& dest, char* into, const Node& root, const B
 }
 
 // The cores this process may run on (its CPU affinity, as a scheduler or
-// taskset set it), at most OMP_NUM_THREADS when that is set: the plug-in's
-// parallel loops obey the same two limits.
-int assignmentThreads() {
+// taskset set it), at most OMP_NUM_THREADS when that is set, unless the host
+// was given a number (orvo --threads): the plug-in's parallel loops obey the
+// same limits.
+int assignmentThreads(const HostState& hs) {
+    if (hs.options.threads > 0) return hs.options.threads;
     static const int n = [] {
         int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 #ifdef __linux__
@@ -1191,7 +1193,7 @@ int assignBlocks(HostState& hs, Wave& dest, char* into, Node& root, Fail& f) {
     BlockPlan plan = planBlocks(hs, dest, root);
     CountInt total = pointCount(dest);
     constexpr CountInt kPieceMin = CountInt(1) << 17;
-    int threads = assignmentThreads();
+    int threads = assignmentThreads(hs);
     int pieces = static_cast<int>(std::min<CountInt>(threads, total / kPieceMin));
     std::atomic<bool> stop{false};
     if (pieces <= 1) return assignRange(hs, dest, into, root, plan, 0, total, f, stop);

@@ -23,6 +23,7 @@ struct HostOptions {
     bool echoHistory = false;     // also write history text to stdout as it comes
     bool echoAlerts = false;      // also write "alert: title: message" lines to stderr
     bool echoErrors = false;      // also write each error line to stderr as it comes
+    int threads = 0;              // threads a wave assignment may use (0: the CPUs allowed)
 };
 
 struct HostState;                 // the host's internals

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "neural/neuron_populations.h"
@@ -108,34 +109,31 @@ int ExecuteOrvo_NeuronsILD(Orvo_NeuronsILDParams* p) {
     const float k = rescale ? ildRescaling(Lmax, w) : 0.0f;
 
     // 6. Destinations, both named before either is made.
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
-    DestWave labelsDest, neurons;
-    const bool wantNeurons = p->ILDNeuronsEncountered != 0;
-    resolveDest(dests, p->ILDHalfMaximaEncountered, p->ILDHalfMaxima, p->ILDHalfMaximaParamsSet[0], "ILDHalfMaxima",
-                labelsDest);
-    if (wantNeurons) resolveDest(dests, 1, p->ILDNeurons, p->ILDNeuronsParamsSet[0], "ILDNeurons", neurons);
-    if (int err = refuseSharedDestinations("Orvo_NeuronsILD", {&labelsDest, wantNeurons ? &neurons : nullptr}))
-        return err;
-    if (int err = makeDestWave(labelsDest, kDestReplace, N, 0, 0, 0, NT_FP32)) return err;
-    if (int err = setUnits(labelsDest.wave, -1, "dB")) return err;
-    if (wantNeurons) {
-        if (int err = makeDestWave(neurons, kDestReplace, numBins, N, 0, 0, NT_FP32)) return err;
-        if (int err = setDimScaling(neurons.wave, 0, 2 * Rc / double(numBins - 1), -Rc)) return err;
-        if (int err = setUnits(neurons.wave, 0, "dB")) return err;
-        if (int err = setUnits(neurons.wave, 1, "N")) return err;
-        if (int err = setUnits(neurons.wave, -1, "activity")) return err;
+    DestinationPlan plan("Orvo_NeuronsILD");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
+    PlannedDest& labelWave = plan.add(true, destFlag(p->ILDHalfMaximaEncountered, p->ILDHalfMaxima,
+                                                     p->ILDHalfMaximaParamsSet[0]), "ILDHalfMaxima");
+    labelWave.sized(N).filled(DestFill::Zero);
+    PlannedDest& neurons = plan.add(p->ILDNeuronsEncountered != 0,
+                                    destFlag(p->ILDNeuronsEncountered, p->ILDNeurons, p->ILDNeuronsParamsSet[0]),
+                                    "ILDNeurons");
+    neurons.sized(numBins, N).filled(DestFill::Zero);
+    if (int err = plan.make()) return err;
+    if (int err = setUnits(labelWave.wave(), -1, "dB")) return err;
+    if (neurons.made) {
+        if (int err = setDimScaling(neurons.wave(), 0, 2 * Rc / double(numBins - 1), -Rc)) return err;
+        if (int err = setUnits(neurons.wave(), 0, "dB")) return err;
+        if (int err = setUnits(neurons.wave(), 1, "N")) return err;
+        if (int err = setUnits(neurons.wave(), -1, "activity")) return err;
     }
 
     // 7. Labels and curves.
-    float* labels = nullptr;
-    if (int err = getWaveData(labelsDest.wave, &labels)) return err;
+    float* labels = labelWave.data<float>();
     float delta = 0;
     int64_t zeroIndex = -1;
     get_ILD_NeuronLabels(lo, hi, labels, N, &delta, &zeroIndex);
-    if (wantNeurons) {
-        float* curves = nullptr;
-        if (int err = getWaveData(neurons.wave, &curves)) return err;
+    if (neurons.made) {
+        float* curves = neurons.data<float>();
         parallelFor(N, [&](int64_t i) {
             ILDcurves_Sigmoidal(i, Rc, labels, curves, numBins, w, static_cast<float>(ceiling), k);
         });
@@ -143,16 +141,13 @@ int ExecuteOrvo_NeuronsILD(Orvo_NeuronsILDParams* p) {
 
     // 8. Variables, with the /DF folder current.
     if (!(quiet && !p->calledFromFunction)) {
-        int err = setVarsInFolder(dests.useDF ? dests.df : nullptr, {{"V_ILDdelta", delta},
-                                                                     {"V_HalfMaxima_Min", labels[0]},
-                                                                     {"V_HalfMaxima_Max", labels[N - 1]},
-                                                                     {"V_ILDLabelShift", shift}});
+        int err = setVarsInFolder(p->DFFlagEncountered ? p->DFFolder : nullptr, {{"V_ILDdelta", delta},
+                                                                               {"V_HalfMaxima_Min", labels[0]},
+                                                                               {"V_HalfMaxima_Max", labels[N - 1]},
+                                                                               {"V_ILDLabelShift", shift}});
         if (err) return err;
     }
-    if (int err = finishDest(labelsDest)) return err;
-    if (wantNeurons)
-        if (int err = finishDest(neurons)) return err;
-    return 0;
+    return plan.finish();
 }
 
 int RegisterOrvo_NeuronsILD() {

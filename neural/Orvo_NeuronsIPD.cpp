@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "neural/neuron_populations.h"
@@ -123,49 +123,40 @@ int ExecuteOrvo_NeuronsIPD(Orvo_NeuronsIPDParams* p) {
     const bool quiet = quietOn(p->QFlagEncountered, p->QFlagParamsSet[0], p->Quiet);
 
     // 5. Destinations, all named before any is made.
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
-    DestWave halfMaxima, maxima, neurons;
-    const bool wantMaxima = p->IPDMaximaEncountered != 0;
-    const bool wantNeurons = p->IPDNeuronsEncountered != 0;
-    resolveDest(dests, p->IPDHalfMaximaEncountered, p->IPDHalfMaxima, p->IPDHalfMaximaParamsSet[0], "IPDHalfMaxima",
-                halfMaxima);
-    if (wantMaxima) resolveDest(dests, 1, p->IPDMaxima, p->IPDMaximaParamsSet[0], "IPDMaxima", maxima);
-    if (wantNeurons) resolveDest(dests, 1, p->IPDNeurons, p->IPDNeuronsParamsSet[0], "IPDNeurons", neurons);
-    if (int err = refuseSharedDestinations("Orvo_NeuronsIPD", {&halfMaxima, wantMaxima ? &maxima : nullptr,
-                                                               wantNeurons ? &neurons : nullptr}))
-        return err;
-    if (int err = makeDestWave(halfMaxima, kDestReplace, N, 2, 0, 0, NT_FP32)) return err;
-    if (int err = setUnits(halfMaxima.wave, -1, "cycles")) return err;
-    if (wantMaxima) {
-        if (int err = makeDestWave(maxima, kDestReplace, N, 0, 0, 0, NT_FP32)) return err;
-        if (int err = setUnits(maxima.wave, -1, "cycles")) return err;
-    }
-    if (wantNeurons) {
-        if (int err = makeDestWave(neurons, kDestReplace, numBins, N, 0, 0, NT_FP32)) return err;
-        if (int err = setDimScaling(neurons.wave, 0, 2 * R / double(numBins - 1), -R)) return err;
-        if (int err = setUnits(neurons.wave, 0, "cycles")) return err;
-        if (int err = setUnits(neurons.wave, 1, "N")) return err;
-        if (int err = setUnits(neurons.wave, -1, "activity")) return err;
+    DestinationPlan plan("Orvo_NeuronsIPD");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
+    PlannedDest& halfMaxima = plan.add(true, destFlag(p->IPDHalfMaximaEncountered, p->IPDHalfMaxima,
+                                                      p->IPDHalfMaximaParamsSet[0]), "IPDHalfMaxima");
+    halfMaxima.sized(N, 2).filled(DestFill::Zero);
+    PlannedDest& maxima = plan.add(p->IPDMaximaEncountered != 0,
+                                   destFlag(p->IPDMaximaEncountered, p->IPDMaxima, p->IPDMaximaParamsSet[0]),
+                                   "IPDMaxima");
+    maxima.sized(N).filled(DestFill::Zero);
+    PlannedDest& neurons = plan.add(p->IPDNeuronsEncountered != 0,
+                                    destFlag(p->IPDNeuronsEncountered, p->IPDNeurons, p->IPDNeuronsParamsSet[0]),
+                                    "IPDNeurons");
+    neurons.sized(numBins, N).filled(DestFill::Zero);
+    if (int err = plan.make()) return err;
+    if (int err = setUnits(halfMaxima.wave(), -1, "cycles")) return err;
+    if (maxima.made)
+        if (int err = setUnits(maxima.wave(), -1, "cycles")) return err;
+    if (neurons.made) {
+        if (int err = setDimScaling(neurons.wave(), 0, 2 * R / double(numBins - 1), -R)) return err;
+        if (int err = setUnits(neurons.wave(), 0, "cycles")) return err;
+        if (int err = setUnits(neurons.wave(), 1, "N")) return err;
+        if (int err = setUnits(neurons.wave(), -1, "activity")) return err;
     }
 
     // 6. Labels: half-maximum labels in column 0, maximum labels in column 1.
-    float* labels = nullptr;
-    if (int err = getWaveData(halfMaxima.wave, &labels)) return err;
+    float* labels = halfMaxima.data<float>();
     float delta = 0;
     int64_t zeroIndex = -1;
     get_IPD_NeuronLabels(maxKind, info.halfWidth, lo, hi, labels + N, labels, N, &delta, &zeroIndex);
-    if (wantMaxima) {
-        float* m = nullptr;
-        if (int err = getWaveData(maxima.wave, &m)) return err;
-        std::copy(labels + N, labels + 2 * N, m);
-    }
+    if (maxima.made) std::copy(labels + N, labels + 2 * N, maxima.data<float>());
 
     // 7. Tuning curves, one neuron per task.
-    if (wantNeurons) {
-        float* curves = nullptr;
-        if (int err = getWaveData(neurons.wave, &curves)) return err;
-        std::fill(curves, curves + numBins * N, 0.0f);
+    if (neurons.made) {
+        float* curves = neurons.data<float>();
         parallelFor(N, [&](int64_t i) {
             if (info.raisedCosine)
                 IPDcurves_RaisedCosine(i, R, labels, curves, numBins, extraCycles, info.shapeCode);
@@ -176,7 +167,7 @@ int ExecuteOrvo_NeuronsIPD(Orvo_NeuronsIPDParams* p) {
 
     // 8. Variables, with the /DF folder current.
     if (!(quiet && !p->calledFromFunction)) {
-        int err = setVarsInFolder(dests.useDF ? dests.df : nullptr,
+        int err = setVarsInFolder(p->DFFlagEncountered ? p->DFFolder : nullptr,
                                   {{"V_NeuronWidth", info.fullWidth},
                                    {"V_IPDdelta", delta},
                                    {"V_MaxHalfMaxOffset", double(zeroIndex)},
@@ -187,12 +178,7 @@ int ExecuteOrvo_NeuronsIPD(Orvo_NeuronsIPDParams* p) {
                                    {"V_IPDLabelShift", shift}});
         if (err) return err;
     }
-    if (int err = finishDest(halfMaxima)) return err;
-    if (wantMaxima)
-        if (int err = finishDest(maxima)) return err;
-    if (wantNeurons)
-        if (int err = finishDest(neurons)) return err;
-    return 0;
+    return plan.finish();
 }
 
 int RegisterOrvo_NeuronsIPD() {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/dft_sizes.h"
 #include "signals/frequency_curve.h"
 #include "signals/noise.h"
@@ -124,20 +126,16 @@ int ExecuteOrvo_SignalGaussian(Orvo_SignalGaussianParams* p) {
 
     // Every check runs before a wave is made, so a failing call leaves the
     // wave it was to add to (/SUM) as it was.
-    DestContext dests;
-    DestWave out, spectra;
-    resolveDest(dests, p->destEncountered, p->dest, p->destParamsSet[0], "SignalGaussian", out);
+    DestinationPlan plan(op.name);
+    PlannedDest& out = plan.add(true, destFlag(p->destEncountered, p->dest, p->destParamsSet[0]), "SignalGaussian");
     const bool useDFT = p->SPFlagEncountered != 0 ||
                         (p->DFTFlagEncountered && p->DFTFlagParamsSet[0] && std::trunc(p->useDFT) >= 1);
     // The spectrum wave holds the shaped spectrum, which only the DFT path has.
     const bool wantSpectra = useDFT && p->DFTFlagEncountered && p->DFTFlagParamsSet[1];
-    if (wantSpectra) {
-        resolveDest(dests, p->DFTFlagEncountered, p->DFTs, p->DFTFlagParamsSet[1], "DFTs", spectra);
-        if (int err = refuseSharedDestinations(op.name, {&out, &spectra})) return err;
-    }
+    PlannedDest& spectra = plan.add(wantSpectra, destFlag(p->DFTFlagEncountered, p->DFTs, p->DFTFlagParamsSet[1]), "DFTs");
     const bool sumOn = switchOn(p->SUMFlagEncountered, p->SUMFlagParamsSet[0], p->SumSignals);
     SumTarget sum;
-    if (int err = prepareSum(op, sumOn, out, 1, "Existing wave has > 1 columns.", sum))
+    if (int err = prepareSum(op, sumOn, out.dest, 1, "Existing wave has > 1 columns.", sum))
         return err == kRefusedAfterAlert ? 0 : err;
 
     MonauralSignal s;
@@ -172,10 +170,11 @@ int ExecuteOrvo_SignalGaussian(Orvo_SignalGaussianParams* p) {
         return err;
 
     const int64_t outRows = summedRows(sum, total);
-    if (int err = makeDestWave(out, kDestReplace, outRows, 0, 0, 0, NT_FP32)) return err;
-    float* x = nullptr;
-    if (int err = getWaveData(out.wave, &x)) return err;
     const int64_t half = s.N / 2;
+    out.sized(outRows).filled(DestFill::Zero);
+    spectra.sized(half, 0, 0, 0, NT_FP32 | NT_CMPLX);
+    if (int err = plan.make()) return err;
+    float* x = out.data<float>();
     std::vector<float> mag, phase;
     if (useDFT) {
         mag.resize(static_cast<size_t>(half));
@@ -185,25 +184,20 @@ int ExecuteOrvo_SignalGaussian(Orvo_SignalGaussianParams* p) {
         if (int err = getGaussianSignal_FromVariables(s, x + front)) return err;
     }
     finishSum(sum, x, outRows);
-    if (int err = setSignalScaling(out.wave, s.fs, true)) return err;
-
+    if (int err = setSignalScaling(out.wave(), s.fs, true)) return err;
     if (wantSpectra) {
         // Magnitude in the real part, phase in the imaginary part.
-        if (int err = makeDestWave(spectra, kDestReplace, half, 0, 0, 0, NT_FP32 | NT_CMPLX)) return err;
-        float* z = nullptr;
-        if (int err = getWaveData(spectra.wave, &z)) return err;
+        float* z = spectra.data<float>();
         for (int64_t i = 0; i < half; ++i) {
             z[2 * i] = mag[static_cast<size_t>(i)];
             z[2 * i + 1] = phase[static_cast<size_t>(i)];
         }
-        if (int err = setDimScaling(spectra.wave, 0, (static_cast<double>(s.fs) / 2.0) / static_cast<double>(half - 1), 0.0))
+        if (int err = setRowScaling(spectra.wave(), (static_cast<double>(s.fs) / 2.0) / static_cast<double>(half - 1),
+                                    0.0, "Hz"))
             return err;
-        if (int err = setUnits(spectra.wave, 0, "Hz")) return err;
     }
     if (int err = setNumVars({{"V_DFT", useDFT ? 1.0 : 0.0}, {"V_Seed", static_cast<double>(s.seed)}})) return err;
-    if (wantSpectra)
-        if (int err = finishDest(spectra)) return err;
-    return finishDest(out);
+    return plan.finish();
 }
 
 int RegisterOrvo_SignalGaussian() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "signals/signal_steps.h"
@@ -86,15 +87,14 @@ int ExecuteOrvo_SignalSweep(Orvo_SignalSweepParams* p) {
     static const SignalOp op{"Orvo_SignalSweep", "Orvo_SignalSweep Warning"};
 
     // Destinations first, so that /SUM can read the wave it adds to.
-    DestContext dests;
-    DestWave out, inverse;
-    resolveDest(dests, p->destEncountered, p->dest, p->destParamsSet[0], "SignalSweep", out);
+    DestinationPlan plan(op.name);
+    PlannedDest& out = plan.add(true, destFlag(p->destEncountered, p->dest, p->destParamsSet[0]), "SignalSweep");
     // /SUM alone, or a value whose truncation is not 0 (NaN is off).
     const bool sumOn = p->SUMFlagEncountered &&
                        (!p->SUMFlagParamsSet[0] || (std::isfinite(p->SumSignals) ? std::trunc(p->SumSignals) != 0
                                                                                   : std::isinf(p->SumSignals)));
     SumTarget sum;
-    if (int err = prepareSum(op, sumOn, out, 1, "Existing wave has > 1 columns.", sum))
+    if (int err = prepareSum(op, sumOn, out.dest, 1, "Existing wave has > 1 columns.", sum))
         return err == kRefusedAfterAlert ? 0 : err;
 
     SweepSpec sweep;
@@ -157,38 +157,31 @@ int ExecuteOrvo_SignalSweep(Orvo_SignalSweepParams* p) {
         notice("%s Ignoring /Inv flag because sweep type is not Log.\r", op.alertTitle);
         wantInverse = false;
     }
-    if (wantInverse) {
-        resolveDest(dests, p->INVFlagEncountered, p->inverseDest, p->INVFlagParamsSet[0], "SignalInverseFilterImpulse",
-                    inverse);
-        if (int err = refuseSharedDestinations(op.name, {&out, &inverse})) return err;
-    }
     // Without a named destination and with /INV only the inverse filter is
     // written; otherwise the sweep goes to its destination.
-    const bool wantSweep = out.refId != 0 || !wantInverse;
+    out.wanted = out.dest.refId != 0 || !wantInverse;
+    PlannedDest& inverse = plan.add(wantInverse, destFlag(p->INVFlagEncountered, p->inverseDest, p->INVFlagParamsSet[0]),
+                                    "SignalInverseFilterImpulse");
 
     std::vector<float> samples(static_cast<size_t>(g));
     getSweep(sweep, samples.data(), g);
     applySignalRamps(samples.data(), g, on, off);
 
-    if (wantSweep) {
-        const int64_t outRows = summedRows(sum, total);
-        if (int err = makeDestWave(out, kDestReplace, outRows, 0, 0, 0, NT_FP32)) return err;
-        float* x = nullptr;
-        if (int err = getWaveData(out.wave, &x)) return err;
+    const int64_t outRows = summedRows(sum, total);
+    out.sized(outRows).filled(DestFill::Zero);
+    inverse.sized(g);
+    if (int err = plan.make()) return err;
+    if (out.wanted) {
+        float* x = out.data<float>();
         std::copy(samples.begin(), samples.end(), x + front);
         finishSum(sum, x, outRows);
-        if (int err = setSignalScaling(out.wave, fs, true)) return err;
+        if (int err = setSignalScaling(out.wave(), fs, true)) return err;
     }
     if (wantInverse) {
-        if (int err = makeDestWave(inverse, kDestReplace, g, 0, 0, 0, NT_FP32)) return err;
-        float* y = nullptr;
-        if (int err = getWaveData(inverse.wave, &y)) return err;
-        getSweepInverse(sweep, samples.data(), y, g);
-        if (int err = setSignalScaling(inverse.wave, fs, false)) return err;
+        getSweepInverse(sweep, samples.data(), inverse.data<float>(), g);
+        if (int err = setSignalScaling(inverse.wave(), fs, false)) return err;
     }
-    if (wantSweep)
-        if (int err = finishDest(out)) return err;
-    return wantInverse ? finishDest(inverse) : 0;
+    return plan.finish();
 }
 
 int RegisterOrvo_SignalSweep() {

@@ -308,3 +308,18 @@ TEST_F(OrvoProgram, CtrlCAtTheTerminalStopsTheCallAndTheSessionGoesOn) {
 }
 
 }  // namespace
+
+TEST_F(OrvoProgram, ThreadsLimitsTheTeamAndRefusesWhatIsNotACount) {
+    // The same results on one thread as on four.
+    const std::string script = "Make/O/N=(3000000) w = sin(p / 1000); print w[2999999]; print sum(w)";
+    Result one = run("--threads 1 -c " + quote(script));
+    Result four = run("--threads=4 -c " + quote(script));
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(one.out, four.out);
+    for (const char* bad : {"--threads 0", "--threads -2", "--threads 2.5", "--threads x", "--threads"}) {
+        Result r = run(bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("--threads"), std::string::npos) << bad;
+    }
+}

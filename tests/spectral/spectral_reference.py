@@ -176,3 +176,45 @@ def refined_extremum(c, x0, dx, lo, hi, points=100, maximum=True):
     yq = s(xq)
     q = int(np.argmax(yq) if maximum else np.argmin(yq))
     return xq[q], yq[q]
+
+
+def scale_shift(x, n, scale=None, shift=None):
+    """x zero-padded to n, bins 1 .. n/2 - 1 times scale[k] e^(i shift[k]),
+    DC and Nyquist times scale[0], back to len(x) samples."""
+    x = np.asarray(x, dtype=np.float32).astype(np.float64)
+    X = np.fft.rfft(x, n)
+    half = n // 2
+    g = np.ones(half) if scale is None else np.asarray(scale, dtype=np.float64)
+    s = np.zeros(half) if shift is None else np.asarray(shift, dtype=np.float64)
+    X[1:half] *= g[1:] * np.exp(1j * s[1:])
+    X[0] *= g[0]
+    X[half] *= g[0]
+    return np.fft.irfft(X, n)[:len(x)]
+
+
+def spline_curve(freqs, values, n, fs, neutral):
+    """scipy's natural cubic spline through the knots, with neutral knots at 0
+    and fs/2 where the table does not reach them, at k fs / (n - 2)."""
+    import scipy.interpolate
+    f, v = list(map(float, freqs)), list(map(float, values))
+    if f[0] > 0:
+        f, v = [0.0] + f, [neutral] + v
+    if f[-1] < fs / 2:
+        f, v = f + [fs / 2], v + [neutral]
+    f = np.array(f, dtype=np.float32).astype(np.float64)
+    k = np.arange(n // 2)
+    xq = (k * fs / (n - 2)).astype(np.float32).astype(np.float64)
+    return scipy.interpolate.CubicSpline(f, v, bc_type='natural')(xq)
+
+
+def linear_curve(freqs, values, n, fs, neutral):
+    """Straight lines between the knots placed on bins round(f / (fs / (n - 2))),
+    neutral ends added where the table does not reach 0 or fs/2."""
+    half = n // 2
+    pos = [round_half_away(f / (fs / (n - 2))) for f in freqs]
+    val = list(values)
+    if freqs[0] != 0:
+        pos, val = [0.0] + pos, [neutral] + val
+    if freqs[-1] != fs / 2:
+        pos, val = pos + [half - 1.0], val + [neutral]
+    return np.interp(np.arange(half), pos, val)

@@ -15,10 +15,6 @@ void expectNear(const std::vector<double>& got, const std::vector<double>& ref, 
     }
 }
 
-std::vector<double> part(const std::vector<double>& v, size_t n, size_t j) {
-    return {v.begin() + long(j * n), v.begin() + long((j + 1) * n)};
-}
-
 TEST_F(Correlate, ADelayedCopyPeaksAtMinusTheDelayAndIdenticalSignalsAtOne) {
     auto x = normalValues(200, 1, 0, 1);
     std::vector<float> two(400);
