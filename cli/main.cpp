@@ -306,6 +306,11 @@ int main(int argc, char** argv) {
         } else if (!onlyFiles && (a == "--help" || a == "-h")) {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (!onlyFiles && a == "--operations-markdown") {
+            orvo::Host host(opts);
+            if (loadPlugin(host)) return 1;
+            std::fputs(host.operationsMarkdown().c_str(), stdout);
+            return 0;
         } else if (!onlyFiles && a == "--version") {
             showVersion = true;
         } else if (!onlyFiles && a == "--keep-going") {

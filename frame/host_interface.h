@@ -139,11 +139,23 @@ struct XOPFunctionDecl {
 };
 
 // What the host needs to load a linked-in plug-in.
+// Help text of one operation, for the host's help command.
+struct XOPOperationHelp {
+    const char* name;       // "Orvo_Stats"
+    const char* group;      // the subsystem it belongs to
+    const char* purpose;    // one line
+    // Lines "ITEM\tmeaning; default" for the flags and parameters, ITEM as
+    // the template writes it ("/RMS", "CFS", "Input"); "" when not written yet.
+    const char* items;
+};
+
 struct XOPModule {
     int (*main)(IORecHandle ioRecHandle);            // XOPMain
     const XOPFunctionDecl* functions;
     int numFunctions;
     const char* (*errorMessage)(int code);           // texts of the plug-in's own codes, or null
+    const XOPOperationHelp* help = nullptr;          // the operations' help, or null
+    int numHelp = 0;
 };
 
 // ---- start-up and messages -------------------------------------------------

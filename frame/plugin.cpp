@@ -2,6 +2,7 @@
 #include "frame/plugin.h"
 
 #include "frame/external_functions.h"
+#include "frame/operation_help.h"
 #include "frame/operations.h"
 #include "frame/result_codes.h"
 #include "numeric/abort.h"
@@ -55,6 +56,7 @@ extern "C" int XOPMain(IORecHandle ioRecHandle) {
 }
 
 const XOPModule& OrvoModule() {
-    static const XOPModule module = {XOPMain, kOrvoFunctions, kOrvoFunctionCount, orvoErrorMessage};
+    static const XOPModule module = {XOPMain, kOrvoFunctions, kOrvoFunctionCount, orvoErrorMessage,
+                                     kOperationHelp, kOperationHelpCount};
     return module;
 }
