@@ -7,7 +7,8 @@
 //
 // PlotLines draws every column of every wave (1-D or 2-D, real) against its
 // x values (offset + i·delta), each in a colour of its own, with a legend
-// of the wave names (and column numbers) when there is more than one line.
+// of the wave names (and column labels, else numbers) when there is more
+// than one line.
 // NaN breaks a line. PlotImage draws a 2-D real wave as an image, rows along
 // x and columns along y, each element a cell; the cell edges come from the
 // row and column scaling (centres offset + i·delta) or from edge waves of
@@ -147,9 +148,16 @@ void setFrameVariables(HostState& hs, const PlotOptions& o, double right, double
     setNumVariable(hs.current, "V_ymax", y1);
 }
 
-// Widens an empty or degenerate range so that an axis can be drawn.
+// Widens an empty or degenerate range so that an axis can be drawn; a
+// range narrower than 2% of its values' size (rounding noise around one
+// value) is widened to that, so the axis shows a flat line, not the noise.
 void padRange(double& lo, double& hi, double margin) {
     if (!(lo <= hi)) lo = 0, hi = 1;
+    double least = 0.02 * std::max(std::fabs(lo), std::fabs(hi));
+    if (lo != hi && hi - lo < least) {
+        double mid = (lo + hi) / 2;
+        lo = mid - least / 2, hi = mid + least / 2;
+    }
     if (lo == hi) {
         double d = lo == 0 ? 1 : std::fabs(lo) * 0.1;
         lo -= d, hi += d;
@@ -214,6 +222,7 @@ void drawLines(const void* p) {
             std::vector<PLFLT> xs, ys;
             auto flush = [&]() {
                 if (xs.size() > 1) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+                else if (xs.size() == 1) plpoin(1, xs.data(), ys.data(), 17);   // a point between NaNs
                 xs.clear();
                 ys.clear();
             };
@@ -227,7 +236,9 @@ void drawLines(const void* p) {
                 ys.push_back(v);
             }
             flush();
-            names.push_back(cols > 1 ? w->name + " " + std::to_string(col) : w->name);
+            const auto& labels = w->labels[1];
+            std::string label = static_cast<size_t>(col) < labels.size() ? labels[static_cast<size_t>(col)] : "";
+            names.push_back(cols == 1 ? w->name : w->name + " " + (label.empty() ? std::to_string(col) : label));
         }
     }
     if (line > 1) {
