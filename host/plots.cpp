@@ -334,6 +334,11 @@ int edgesFor(FileArgs& a, const Wave& w, int dim, const Wave* edges, std::vector
 
 }  // namespace
 
+// In a LeakSanitizer build, the font sets fontconfig keeps for the life of
+// the process (cairo reaches it whenever a picture draws text) are not
+// leaks of ours; every program that links the host gets this list.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int cmdPlotLines(HostState& hs, Scanner& sc, Fail& f) {
     FileArgs a{hs, sc, f, "PlotLines"};
     PlotOptions o;
