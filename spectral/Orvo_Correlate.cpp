@@ -320,6 +320,8 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
         return NOMEM;
     }
     std::atomic<bool> failed{false};
+    // Mean removal and delays work on the inputs themselves.
+    const AbortDeferral inPlace(removeMean || !delays.empty());
     parallelFor(pairs, [&](int64_t pair) {
         const PairPlace at = getPairPlace(pairing, pair, columns, layeredAverages);
         float* x1 = data1 + at.x1Column * in.rows() + r1.first;
