@@ -12,58 +12,7 @@
 #include "frame/wave_helpers.h"
 #include "numeric/biquad_bank.h"
 #include "numeric/statistics.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_FilterBankBiquadParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double earQ;
-    int QFlagParamsSet[1];
-    // /B
-    int BFlagEncountered;
-    double minBW;
-    int BFlagParamsSet[1];
-    // /C
-    int CFlagEncountered;
-    double clearDelays;
-    int CFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double useRMSscales;
-    int RMSFlagParamsSet[1];
-    // /RMSW
-    int RMSWFlagEncountered;
-    waveHndl RMSscales;
-    int RMSWFlagParamsSet[1];
-    // /D
-    int DFlagEncountered;
-    DataFolderAndName Delays;
-    int DFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName Filtered;
-    int DESTFlagParamsSet[1];
-    int CFsEncountered;
-    waveHndl CFs;
-    int CFsParamsSet[1];
-    int BiquadCoefsBankEncountered;
-    waveHndl BiquadCoefsBank;
-    int BiquadCoefsBankParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int Input2Encountered;
-    waveHndl Input2;
-    int Input2ParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_FilterBankBiquad.h"   // Orvo_FilterBankBiquadParams, written from kTemplate
 
 namespace {
 
