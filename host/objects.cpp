@@ -229,6 +229,14 @@ OrvoWaveRec* newBlock(BCInt bytes, bool cleared) {
         p = cleared ? std::calloc(1, size) : std::malloc(size);
     }
     if (!p) return nullptr;
+    // Large blocks in 2 MB pages where the kernel offers them on request:
+    // the first touch of a 230 MB wave then costs a hundred faults, not 56000.
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (size >= 2 * kHuge) {
+        uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+        uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
     auto at = (reinterpret_cast<uintptr_t>(p) + kWaveDataOffset - 1) & ~uintptr_t(kWaveDataOffset - 1);
     auto* block = reinterpret_cast<OrvoWaveRec*>(at);
     block->wave = nullptr;

@@ -67,13 +67,15 @@ void scale(float* v, int64_t n, float s) {
 // -infinity when none) when wanted.
 __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, float* __restrict R,
                                                         const float* __restrict a, const float* __restrict b, float w,
-                                                        int64_t n, float* mL, float* mR) {
-    const __m256 vw = _mm256_set1_ps(w);
+                                                        int64_t n, float* mL, float* mR, float sL, float sR) {
+    const __m256 vw = _mm256_set1_ps(w), vl = _mm256_set1_ps(sL), vr = _mm256_set1_ps(sR);
     __m256 ml = _mm256_set1_ps(kNoneF), mr = ml;
     int64_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        const __m256 l = _mm256_add_ps(_mm256_loadu_ps(L + j), _mm256_mul_ps(_mm256_loadu_ps(a + j), vw));
-        const __m256 r = _mm256_add_ps(_mm256_loadu_ps(R + j), _mm256_mul_ps(_mm256_loadu_ps(b + j), vw));
+        const __m256 l =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(L + j), vl), _mm256_mul_ps(_mm256_loadu_ps(a + j), vw));
+        const __m256 r =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(R + j), vr), _mm256_mul_ps(_mm256_loadu_ps(b + j), vw));
         _mm256_storeu_ps(L + j, l);
         _mm256_storeu_ps(R + j, r);
         ml = _mm256_max_ps(l, ml);
@@ -88,8 +90,8 @@ __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, flo
         xr = lanesR[i] > xr ? lanesR[i] : xr;
     }
     for (; j < n; ++j) {
-        L[j] += a[j] * w;
-        R[j] += b[j] * w;
+        L[j] = L[j] * sL + a[j] * w;
+        R[j] = R[j] * sR + b[j] * w;
         xl = L[j] > xl ? L[j] : xl;
         xr = R[j] > xr ? R[j] : xr;
     }
@@ -97,13 +99,14 @@ __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, flo
     *mR = xr;
 }
 
+// The same with L and R first multiplied by sL and sR (1 leaves them exact).
 void accumulatePair(float* __restrict L, float* __restrict R, const float* __restrict a, const float* __restrict b,
-                    float w, int64_t n, float* mL, float* mR) {
-    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR);
+                    float w, int64_t n, float* mL, float* mR, float sL = 1, float sR = 1) {
+    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR, sL, sR);
     float xl = kNoneF, xr = kNoneF;
     for (int64_t j = 0; j < n; ++j) {
-        L[j] += a[j] * w;
-        R[j] += b[j] * w;
+        L[j] = L[j] * sL + a[j] * w;
+        R[j] = R[j] * sR + b[j] * w;
         xl = L[j] > xl ? L[j] : xl;
         xr = R[j] > xr ? R[j] : xr;
     }
@@ -130,15 +133,24 @@ void accrue(float* column, float* factors, int64_t k, float P, float s, int limi
 namespace {
 
 // The limit step with the two maxima already known (NaN when none).
+// With pending factors the scaling is not done here but kept for the next
+// pass over the activities (which multiplies first, as scaling here would).
 void applyLimit(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N, float mL, float mR,
-                AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
+                AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f, float* pendingL = nullptr,
+                float* pendingR = nullptr) {
+    auto scaleSide = [&](float* v, float* pending, float by) {
+        if (pending)
+            *pending = by;
+        else
+            scale(v, N, by);
+    };
     bool followTime;
     if (ihcIndex > 0) {
         const float M = std::isnan(mL) ? mR : std::max(mL, mR);
         const float s = P / M;
         if (M > P) {
-            scale(L, N, s);
-            scale(R, N, s);
+            scaleSide(L, pendingL, s);
+            scaleSide(R, pendingR, s);
         }
         if (s < 1) f.limited = f.leftLimited = f.rightLimited = 1;
         followTime = f.limited == 0;
@@ -148,8 +160,8 @@ void applyLimit(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float*
         }
     } else {
         const float sL = P / mL, sR = P / mR;
-        if (mL > P) scale(L, N, sL);
-        if (mR > P) scale(R, N, sR);
+        if (mL > P) scaleSide(L, pendingL, sL);
+        if (mR > P) scaleSide(R, pendingR, sR);
         if (sL < 1) f.leftLimited = 1, f.limited = 2;
         if (sR < 1) f.rightLimited = 1, f.limited = 3;
         followTime = f.leftLimited == 0 || f.rightLimited == 0;
@@ -347,6 +359,9 @@ struct ChannelCues {
     AccrualColumns acc;
     std::vector<float> leftFactors, rightFactors;
     LimitFlags flags;
+    // Limit scales not yet applied to L and R: the next cue's pass applies
+    // them, settle() before anything reads the activities.
+    float pendingL = 1, pendingR = 1;
 
     ChannelCues(const ActAT& at, int64_t channel) : a(at), ch(channel), cf(at.cfs[channel]) {
         const int64_t rows = a.numCueRows;
@@ -399,17 +414,27 @@ struct ChannelCues {
             const float v = ipds[k];
             accumulatePair(L, R, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
                            a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N, &mL,
-                           &mR);
+                           &mR, pendingL, pendingR);
+            pendingL = pendingR = 1;
         }
         if (useILD) {
             const float v = ilds[k];
             accumulatePair(L, R, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
                            a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N, &mL,
-                           &mR);
+                           &mR, pendingL, pendingR);
+            pendingL = pendingR = 1;
         }
         applyLimit(ch, k, a.activityLimit, a.ihcIndex, L, R, N, mL == kNoneF ? kNaNf : mL, mR == kNoneF ? kNaNf : mR,
-                   a.accruals ? &acc : nullptr, xs, a.limitTimes, flags);
+                   a.accruals ? &acc : nullptr, xs, a.limitTimes, flags, &pendingL, &pendingR);
         return true;
+    }
+
+    // The pending limit scales applied.
+    void settle(float* L, float* R) {
+        const int64_t N = a.numNeurons;
+        if (pendingL != 1) scale(L, N, pendingL);
+        if (pendingR != 1) scale(R, N, pendingR);
+        pendingL = pendingR = 1;
     }
 
     // The accruals in the final scale.
@@ -442,6 +467,7 @@ int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
     float* R = s.R.data();
     for (int64_t k = 0; k < cues.n; ++k) {
         if (!cues.step(k, L, R)) continue;
+        if (stats) cues.settle(L, R);
         if (stats && cues.flags.limited) {
             for (int64_t j = 0; j < N; ++j) {
                 s.SL[j] += L[j];
@@ -455,6 +481,7 @@ int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
             ++averaged;
         }
     }
+    cues.settle(L, R);
     cues.finish();
 
     // Means (NaN for a channel that never reached the limit) and sample
@@ -635,6 +662,7 @@ int doOverTimeActivities(int64_t ch, const ActOT& o) {
                 for (RowBlocks* b : {&mL, &mR, &hL, &hR}) b->put(k, nullptr);
                 continue;
             }
+            cues.settle(L.data(), R.data());
             mL.put(k, flags.leftLimited ? L.data() : nullptr);
             mR.put(k, flags.rightLimited ? R.data() : nullptr);
             peaks(o.maxPoints, maxSet, L.data(), R.data(), k);
