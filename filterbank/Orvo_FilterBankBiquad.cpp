@@ -12,58 +12,7 @@
 #include "frame/wave_helpers.h"
 #include "numeric/biquad_bank.h"
 #include "numeric/statistics.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_FilterBankBiquadParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double earQ;
-    int QFlagParamsSet[1];
-    // /B
-    int BFlagEncountered;
-    double minBW;
-    int BFlagParamsSet[1];
-    // /C
-    int CFlagEncountered;
-    double clearDelays;
-    int CFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double useRMSscales;
-    int RMSFlagParamsSet[1];
-    // /RMSW
-    int RMSWFlagEncountered;
-    waveHndl RMSscales;
-    int RMSWFlagParamsSet[1];
-    // /D
-    int DFlagEncountered;
-    DataFolderAndName Delays;
-    int DFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName Filtered;
-    int DESTFlagParamsSet[1];
-    int CFsEncountered;
-    waveHndl CFs;
-    int CFsParamsSet[1];
-    int BiquadCoefsBankEncountered;
-    waveHndl BiquadCoefsBank;
-    int BiquadCoefsBankParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int Input2Encountered;
-    waveHndl Input2;
-    int Input2ParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_FilterBankBiquad.h"   // Orvo_FilterBankBiquadParams, written from kTemplate
 
 namespace {
 
@@ -88,7 +37,7 @@ int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
     if (in.info.columns() > 2) return ORVO_TOO_MANY_EAR_COLUMNS;
     if (in.info.dims[2] > 0 || in.info.dims[3] > 0) return ORVO_DIMENSION_MISMATCH;
     if (int err = requireTimeDomain(in.info)) return err;
-    if (in.info.type != NT_FP32) return ORVO_NEED_FP32;
+    if (in.info.type != NT_FP32) return refuseInput(p->Input, ORVO_NEED_FP32, "must hold 32-bit floats");
     const bool haveInput2 = p->Input2Encountered != 0 && p->Input2ParamsSet[0] != 0;
     if (haveInput2) {
         InputWave in2;
@@ -98,7 +47,7 @@ int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
             return ORVO_DIMENSION_MISMATCH;
         if (int err = requireTimeDomain(in2)) return err;
         if (in2.delta != in.info.delta || in2.offset != in.info.offset) return ORVO_ROW_SCALING_MISMATCH;
-        if (in2.type != NT_FP32) return ORVO_NEED_FP32;
+        if (in2.type != NT_FP32) return refuseInput(p->Input2, ORVO_NEED_FP32, "must hold 32-bit floats");
         in.input2 = p->Input2;
     }
     in.twoEar = haveInput2 || in.info.columns() == 2;

@@ -9,63 +9,7 @@
 #include "frame/operations.h"
 #include "numeric/statistics.h"
 #include "numeric/vdsp.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_ExtremaParams {
-    // /MIN
-    int MINFlagEncountered;
-    double getMin;
-    int MINFlagParamsSet[1];
-    // /MAX
-    int MAXFlagEncountered;
-    double getMax;
-    int MAXFlagParamsSet[1];
-    // /MINM
-    int MINMFlagEncountered;
-    double getMinMag;
-    int MINMFlagParamsSet[1];
-    // /MAXM
-    int MAXMFlagEncountered;
-    double getMaxMag;
-    int MAXMFlagParamsSet[1];
-    // /I
-    int IFlagEncountered;
-    double getIndicies;
-    int IFlagParamsSet[1];
-    // /PMAX
-    int PMAXFlagEncountered;
-    double priorMax;
-    double priorMaxIndex;
-    int PMAXFlagParamsSet[2];
-    // /PMIN
-    int PMINFlagEncountered;
-    double priorMin;
-    double priorMinIndex;
-    int PMINFlagParamsSet[2];
-    // /INAN
-    int INANFlagEncountered;
-    double ignoreNaNs;
-    int INANFlagParamsSet[1];
-    // /COL
-    int COLFlagEncountered;
-    double Column;
-    int COLFlagParamsSet[1];
-    // /LAYR
-    int LAYRFlagEncountered;
-    double Layer;
-    int LAYRFlagParamsSet[1];
-    // /CHNK
-    int CHNKFlagEncountered;
-    double Chunk;
-    int CHNKFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_Extrema.h"   // Orvo_ExtremaParams, written from kTemplate
 
 namespace {
 
@@ -192,7 +136,7 @@ int64_t selectIndex(int encountered, int paramSet, double v, CountInt size) {
 }  // namespace
 
 int ExecuteOrvo_Extrema(Orvo_ExtremaParams* p) {
-    // 1. Flags.
+    // Flags.
     Search s;
     s.want[kMax] = flagOn(p->MAXFlagEncountered, p->MAXFlagParamsSet[0], p->getMax);
     s.want[kMin] = flagOn(p->MINFlagEncountered, p->MINFlagParamsSet[0], p->getMin);
@@ -217,7 +161,7 @@ int ExecuteOrvo_Extrema(Orvo_ExtremaParams* p) {
         return 0;
     }
 
-    // 2. The slice.
+    // The slice.
     orvo::InputWave in;
     if (int err = orvo::getInputWave(p->Source.waveH, orvo::kAnyWaveType, in)) return err;
     if (in.type != NT_FP32 && in.type != NT_FP64) return ORVO_NEED_FLOAT_SOURCE;
@@ -242,7 +186,7 @@ int ExecuteOrvo_Extrema(Orvo_ExtremaParams* p) {
         count = std::max<int64_t>(last - start + 1, 0);
     }
 
-    // 3. The requested extremes in the wave's own precision.
+    // The requested extremes in the wave's own precision.
     if (in.type == NT_FP64) return searchSlice(static_cast<const double*>(data) + start, count, s);
     return searchSlice(static_cast<const float*>(data) + start, count, s);
 }

@@ -10,70 +10,9 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Histogram.h"   // Orvo_HistogramParams, written from kTemplate
 #include "stats/data_utils.h"
 #include "stats/stats_common.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_HistogramParams {
-    // /SYM
-    int SYMFlagEncountered;
-    double NegX;
-    double numSymBins;
-    int SYMFlagParamsSet[2];
-    // /SPAN
-    int SPANFlagEncountered;
-    double firstBinVal;
-    double lastBinVal;
-    double numSpanBins;
-    int SPANFlagParamsSet[3];
-    // /C
-    int CFlagEncountered;
-    double centerBins;
-    int CFlagParamsSet[1];
-    // /IQR
-    int IQRFlagEncountered;
-    double numIQRBins;
-    double numQs;
-    int IQRFlagParamsSet[2];
-    // /NORM
-    int NORMFlagEncountered;
-    double doNorm;
-    int NORMFlagParamsSet[1];
-    // /PK
-    int PKFlagEncountered;
-    DataFolderAndName peaksDestSpec;
-    int PKFlagParamsSet[1];
-    // /PKX
-    int PKXFlagEncountered;
-    DataFolderAndName peakLocsDestSpec;
-    int PKXFlagParamsSet[1];
-    // /TR
-    int TRFlagEncountered;
-    DataFolderAndName troughsDestSpec;
-    int TRFlagParamsSet[1];
-    // /TRX
-    int TRXFlagEncountered;
-    DataFolderAndName troughLocsDestSpec;
-    int TRXFlagParamsSet[1];
-    // /WT
-    int WTFlagEncountered;
-    waveHndl Weights;
-    int WTFlagParamsSet[1];
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int destSpecEncountered;
-    DataFolderAndName destSpec;
-    int destSpecParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 
@@ -181,7 +120,7 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     orvo::DestinationPlan plan("Orvo_Histogram");
     if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
-    // 1. Range, dimensions, weights.
+    // Range, dimensions, weights.
     orvo::RangedSource src;
     if (int err = orvo::getRangedFloatSource(p->Source, src)) return err;
     orvo::SourceWeights weights;
@@ -193,12 +132,12 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     }
     if (!p->destSpecEncountered) return 0;
 
-    // 2.-3. Bin layout.
+    // Bin layout.
     BinLayout layout;
     if (int err = getLayout(p, src, layout)) return err;
     if (layout.bins == 0) return 0;
 
-    // 4. Destinations: two may not name one wave, and a source or weights
+    // Destinations: two may not name one wave, and a source or weights
     // wave one of them replaces is read from a copy, its units read first.
     // A single set reports through variables: its outputs make no wave.
     const orvo::InputWave& w = src.wave;
@@ -243,7 +182,7 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
         if (orvo::setUnits(o.dest->wave(), 0, units.columns)) return UNITS_ERR;
     }
 
-    // 5. One histogram per set.
+    // One histogram per set.
     const float* wts = weights.data;
     orvo::parallelFor(K, [&](int64_t s) {
         orvo::HistogramPeaks peaks;
@@ -255,7 +194,7 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
         outputs[3].values[size_t(s)] = peaks.minCentre;
     });
 
-    // 6. Variables for a single set; 7. the made waves.
+    // Variables for a single set, else the made waves.
     for (SetOutput& o : outputs) {
         if (!o.wanted) continue;
         if (K == 1) {

@@ -8,47 +8,10 @@
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/image_edges.h"
+#include "records/Orvo_ImageEdges.h"   // Orvo_ImageEdgesParams, written from kTemplate
 #include "stats/data_utils.h"
 
 using namespace orvo;
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_ImageEdgesParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /X
-    int XFlagEncountered;
-    double useSourceXscale;
-    int XFlagParamsSet[1];
-    // /R
-    int RFlagEncountered;
-    double reverse;
-    int RFlagParamsSet[1];
-    // /N
-    int NFlagEncountered;
-    double negate;
-    int NFlagParamsSet[1];
-    // /COL
-    int COLFlagEncountered;
-    double column;
-    int COLFlagParamsSet[1];
-    // /S
-    int SFlagEncountered;
-    double scale;
-    int SFlagParamsSet[1];
-    int sourceWaveEncountered;
-    waveHndl sourceWave;
-    int sourceWaveParamsSet[1];
-    int destinationSpecEncountered;
-    DataFolderAndName destinationSpec;
-    int destinationSpecParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 
@@ -115,7 +78,7 @@ int makeImageEdges(const InputWave& in, bool fromX, int64_t onlyLane, const Cent
 }  // namespace
 
 int ExecuteOrvo_ImageEdges(Orvo_ImageEdgesParams* p) {
-    // 1. Flags, /DF, the source.
+    // Flags, /DF, the source.
     DestContext dests;
     if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
     const bool fromX = switchNonZero(p->XFlagEncountered, p->XFlagParamsSet[0], p->useSourceXscale);
@@ -154,7 +117,7 @@ int ExecuteOrvo_ImageEdges(Orvo_ImageEdgesParams* p) {
                                        : makeImageEdges<double>(in, fromX, onlyLane, steps, dest);
     if (err) return err;
 
-    // 5. Marked modified; a result the caller named becomes the wave reference.
+    // Marked modified; a result the caller named becomes the wave reference.
     return finishDest(dest);
 }
 

@@ -6,31 +6,8 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Normalize.h"   // Orvo_NormalizeParams, written from kTemplate
 #include "stats/weighted_sets.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_NormalizeParams {
-    // /R
-    int RFlagEncountered;
-    double normRows;
-    int RFlagParamsSet[1];
-    // /C
-    int CFlagEncountered;
-    double normCols;
-    int CFlagParamsSet[1];
-    // /DR
-    int DRFlagEncountered;
-    double DataMin;
-    double DataMax;
-    int DRFlagParamsSet[2];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 
@@ -68,6 +45,7 @@ int ExecuteOrvo_Normalize(Orvo_NormalizeParams* p) {
     float* values = nullptr;
     if (int err = orvo::getWaveData(in.wave, &values)) return err;
     const int64_t R = in.rows(), C = in.columns(), planes = in.layers() * in.chunks();
+    const orvo::AbortDeferral inPlace;     // the input itself is written
 
     if (p->DRFlagEncountered) {
         orvo::Normalize_MinMax_f(values, in.points(), 1, float(p->DataMin), float(p->DataMax));

@@ -10,58 +10,8 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Stats.h"   // Orvo_StatsParams, written from kTemplate
 #include "stats/stats_common.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_StatsParams {
-    // /MIN
-    int MINFlagEncountered;
-    double minVal;
-    int MINFlagParamsSet[1];
-    // /MAX
-    int MAXFlagEncountered;
-    double maxVal;
-    int MAXFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double getRMS;
-    int RMSFlagParamsSet[1];
-    // /SKEW
-    int SKEWFlagEncountered;
-    double getSkew;
-    int SKEWFlagParamsSet[1];
-    // /KURT
-    int KURTFlagEncountered;
-    double getKurt;
-    int KURTFlagParamsSet[1];
-    // /WTS
-    int WTSFlagEncountered;
-    waveHndl Wts;
-    int WTSFlagParamsSet[1];
-    // /COLS
-    int COLSFlagEncountered;
-    double getCols;
-    int COLSFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double quiet;
-    int QFlagParamsSet[1];
-    // /EB
-    int EBFlagEncountered;
-    double errorBars;
-    int EBFlagParamsSet[1];
-    // /W
-    int WFlagEncountered;
-    DataFolderAndName WdestSpec;
-    int WFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 
@@ -158,14 +108,14 @@ int setStatsVars(const orvo::DescriptiveStats& st, bool weighted, const StatsCho
 }  // namespace
 
 int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
-    // 1. Flags.
+    // Flags.
     StatsChoices c = readChoices(p);
 
-    // 2. Range, dimensions, weights.
+    // Range, dimensions, weights.
     orvo::StatsInput in;
     if (int err = orvo::getStatsInput(p->Source, c.rowMode, p->WTSFlagEncountered, p->Wts, in)) return err;
 
-    // 3. Several sets go to the output wave only.
+    // Several sets go to the output wave only.
     const int64_t sets = in.sets.count();
     const int64_t J = c.errorBars >= 2 ? 3 : 7;
     if (sets > 1) c.quiet = true;
@@ -175,7 +125,7 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
                                         "W_Stats", in, J, record))
         return err;
 
-    // 4. The sets, one task each.
+    // The sets, one task each.
     orvo::DescriptiveStats first;
     orvo::parallelFor(sets, [&](int64_t s) {
         orvo::DescriptiveStats st = computeSet(in, c, s, J, record.data);
@@ -190,7 +140,7 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
              full && c.skew ? "Skewness" : nullptr, full && c.kurt ? "Kurtosis" : nullptr}))
         return err;
 
-    // 5. Notice; 6. variables, for a single set.
+    // Notice and variables, for a single set.
     if (!c.quiet) printStats(first, in.weighted, c);
     if (sets == 1 && c.errorBars < 2) return setStatsVars(first, in.weighted, c);
     return 0;

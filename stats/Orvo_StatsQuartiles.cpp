@@ -9,46 +9,8 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_StatsQuartiles.h"   // Orvo_StatsQuartilesParams, written from kTemplate
 #include "stats/stats_common.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_StatsQuartilesParams {
-    // /MAD
-    int MADFlagEncountered;
-    double getMAD;
-    int MADFlagParamsSet[1];
-    // /MODE
-    int MODEFlagEncountered;
-    double numBins;
-    int MODEFlagParamsSet[1];
-    // /WT
-    int WTFlagEncountered;
-    waveHndl Wts;
-    int WTFlagParamsSet[1];
-    // /COLS
-    int COLSFlagEncountered;
-    double getCols;
-    int COLSFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double quiet;
-    int QFlagParamsSet[1];
-    // /EB
-    int EBFlagEncountered;
-    double errorBars;
-    int EBFlagParamsSet[1];
-    // /W
-    int WFlagEncountered;
-    DataFolderAndName WdestSpec;
-    int WFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 
@@ -157,10 +119,10 @@ int setQuartileVars(const SetResult& r, const QuartileChoices& c) {
 }  // namespace
 
 int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
-    // 1. Flags.
+    // Flags.
     QuartileChoices c = readChoices(p);
 
-    // 2. Range, dimensions, weights; several sets go to the output wave only.
+    // Range, dimensions, weights; several sets go to the output wave only.
     orvo::StatsInput in;
     if (int err = orvo::getStatsInput(p->Source, c.rowMode, p->WTFlagEncountered, p->Wts, in)) return err;
     const int64_t sets = in.sets.count();
@@ -172,7 +134,7 @@ int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
                                         "W_StatsQuartiles", in, J, record))
         return err;
 
-    // 3.-5. The sets, one task each.
+    // The sets, one task each.
     SetResult first;
     orvo::parallelFor(sets, [&](int64_t s) {
         SetResult r = computeSet(in, c, s, J, record.data);
@@ -186,7 +148,7 @@ int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
              full ? "Norm Pnts" : nullptr, full && c.mode ? "Mode" : nullptr, full && c.mad ? "MAD" : nullptr}))
         return err;
 
-    // 6. Notice; 7. variables, for a single set.
+    // Notice and variables, for a single set.
     if (!c.quiet && sets == 1 && c.errorBars <= 1) printQuartiles(first, c);
     if (sets == 1) return setQuartileVars(first, c);
     return 0;
