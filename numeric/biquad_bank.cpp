@@ -185,7 +185,9 @@ void runLaneGroupPortable(LaneGroup& g, const float* in, int64_t rows, float* co
     } else {
         // Fill the skew with samples 0..2, run it, then drain it.
         section(0, x, xPrev);
+        AbortPoll abort;
         for (int64_t n = 1; n < rows; ++n) {
+            if ((n & 4095) == 0 && abort.due(4096)) return;   // aborted: the call fails, nothing more is written
             xPrev = x;
             broadcastLanes(x, in[n]);
             for (int k = std::min<int64_t>(n, kSections - 1); k > 0; --k) fromPrevious(k);
@@ -354,7 +356,9 @@ void runPairGroupPortable(PairGroup& g, const float* in, int64_t rows, float* co
     broadcastLanes(x, in[0]);
     pair(u1, u2, s1, s2, x);
     v = u1 + d1 * s1;
+    AbortPoll abort;
     for (int64_t n = 1; n < rows; ++n) {
+        if ((n & 4095) == 0 && abort.due(4096)) return;   // aborted: the call fails, nothing more is written
         broadcastLanes(x, in[n]);
         pair(u1, u2, s1, s2, x);
         pair(u1b, u2b, s1b, s2b, v);
@@ -472,8 +476,10 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
         // xd[0] is the sample before the block, xd[1 + i] sample n0 + i.
         alignas(32) double xd[kBlock + 1];
         xd[0] = in[2];
+        AbortPoll abort;
         for (int64_t n0 = 3; n0 < rows; n0 += kBlock) {
             const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
+            if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
             for (int i = 0; i < m; ++i) xd[1 + i] = in[n0 + i];
             int i = 0;
             // Four samples of four channels, transposed so that each
@@ -572,8 +578,10 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
         _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b), \
                                                           _mm256_load_pd(g.gain))));                      \
     } while (0)
+    AbortPoll abort;
     for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
+        if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
         for (int i = 0; i < m; ++i) xd[i] = in[n0 + i];
         int i = 0;
         // Four samples of four channels, transposed so that each channel's
@@ -676,7 +684,9 @@ void doBiquadCascade(const BiquadChannel& channel, int64_t rows) {
     CascadeState st = loadState(channel.state);
     const float* in = channel.input;
     float* out = channel.output;
+    AbortPoll abort;
     for (int64_t n = 0; n < rows; ++n) {
+        if ((n & 4095) == 0 && abort.due(4096)) return;   // aborted: the call fails, nothing more is written
         double x = in[n];
         double xp1 = st.x1, xp2 = st.x2;
         st.x2 = st.x1;
