@@ -45,6 +45,7 @@ int ExecuteOrvo_Normalize(Orvo_NormalizeParams* p) {
     float* values = nullptr;
     if (int err = orvo::getWaveData(in.wave, &values)) return err;
     const int64_t R = in.rows(), C = in.columns(), planes = in.layers() * in.chunks();
+    const orvo::AbortDeferral inPlace;     // the input itself is written
 
     if (p->DRFlagEncountered) {
         orvo::Normalize_MinMax_f(values, in.points(), 1, float(p->DataMin), float(p->DataMax));
