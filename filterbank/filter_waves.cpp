@@ -3,38 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace orvo {
-
-namespace {
-
-CountInt pointsOf(const CountInt dims[MAX_DIMENSIONS + 1]) {
-    CountInt n = dims[0];
-    for (int d = 1; d < MAX_DIMENSIONS; ++d) n *= loopCount(dims[d]);
-    return n;
-}
-
-template <class T>
-int copyWave(waveHndl wave, int type, std::vector<T>& out) {
-    out.clear();
-    if (!wave) return NOWAV;
-    if (WaveType(wave) != type) return type == NT_FP32 ? ORVO_NEED_FP32 : ORVO_NEED_FP64;
-    int numDims = 0;
-    CountInt dims[MAX_DIMENSIONS + 1] = {};
-    if (int err = MDGetWaveDimensions(wave, &numDims, dims)) return err;
-    const T* data = nullptr;
-    if (int err = getWaveData(wave, &data)) return err;
-    out.assign(data, data + pointsOf(dims));
-    return 0;
-}
-
-}  // namespace
-
-int copyWaveFloats(waveHndl wave, std::vector<float>& out) { return copyWave(wave, NT_FP32, out); }
-int copyWaveDoubles(waveHndl wave, std::vector<double>& out) { return copyWave(wave, NT_FP64, out); }
 
 int makeDelaysWave(DestWave& dest, CountInt rows, CountInt columns, CountInt layers, CountInt chunks,
                    bool clear) {
@@ -63,25 +33,6 @@ int makeDelaysWave(DestWave& dest, CountInt rows, CountInt columns, CountInt lay
 int checkStillSized(waveHndl wave, int type, CountInt points) {
     if (!wave || WaveType(wave) != type || WavePoints(wave) != points) return ORVO_EXCLUSIVE_FLAGS;
     return 0;
-}
-
-void adviseSequentialFill(void* data, int64_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    // Below a few huge pages the advice cannot pay for itself.
-    constexpr int64_t kHugePage = 2 << 20;
-    if (bytes < 4 * kHugePage) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~uintptr_t(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
-int setRowScaling(waveHndl wave, double delta, double offset, const char* units) {
-    if (int err = setDimScaling(wave, 0, delta, offset)) return err;
-    return setUnits(wave, 0, units);
 }
 
 }  // namespace orvo

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "numeric/biquad_bank.h"
-#include "numeric/dft_sizes.h"
-#include "numeric/vdsp.h"
+#include "numeric/hilbert.h"
 
 namespace orvo {
 
@@ -58,41 +57,9 @@ void fillCoefsBank(int64_t k, const double* CFs, double fs, double earQ, double 
     calculateFilterCoefs(bank + k * stride, fs, CFs[k], earQ, minBW);
 }
 
-namespace {
-
-// Hilbert envelope of h (n samples) into env: the magnitude of the analytic
-// signal, through one forward real DFT of the DFT size for n (h zero-padded)
-// and one inverse complex DFT of the positive half.
-int getHilbertEnvelope(const float* h, int64_t n, float* env) {
-    const int64_t M = isCompatibleDFTsize(n) == 0 ? n : nextLargerDFTsize(n);
-    if (M <= 0) return 10005;
-    DFTSetupPtr forward(dftSetupCreateReal(M, kDFTForward));
-    DFTSetupPtr inverse(dftSetupCreateComplex(M, kDFTInverse));
-    if (!forward || !inverse) return 10005;
-    const int64_t half = M / 2;
-    std::vector<float> padded(static_cast<size_t>(M), 0.0f);
-    std::copy_n(h, n, padded.begin());
-    std::vector<float> re(static_cast<size_t>(M), 0.0f), im(static_cast<size_t>(M), 0.0f);
-    ctoz(padded.data(), SplitComplex{re.data(), im.data()}, half);
-    // Bins 0 .. M/2-1 in the packed form (twice the spectrum; DC and Nyquist
-    // share bin 0); bins M/2 .. M-1 stay zero.
-    if (dftExecute(forward.get(), re.data(), im.data(), re.data(), im.data()) != 0) return 10005;
-    std::fill(re.begin() + half, re.end(), 0.0f);
-    std::fill(im.begin() + half, im.end(), 0.0f);
-    if (dftExecute(inverse.get(), re.data(), im.data(), re.data(), im.data()) != 0) return 10005;
-    const float scale = -1.0f / static_cast<float>(M);
-    for (int64_t i = 0; i < n; ++i) {
-        const float y = im[static_cast<size_t>(i)] * scale;
-        env[i] = std::sqrt(h[i] * h[i] + y * y);
-    }
-    return 0;
-}
-
-}  // namespace
-
 int getBiquadFilterImpulses(int64_t k, double fs, const double* CFs, int64_t stride,
                             const double* bank, int frontBufferCycles, int64_t length,
-                            float* impulses, float* envelopes) {
+                            float* impulses, float* envelopes, const HilbertSetup* envelopeSetup) {
     const double cf = CFs[k];
     if (!std::isfinite(cf) || length <= 0) return 0;
     float* h = impulses + k * length;
@@ -113,7 +80,13 @@ int getBiquadFilterImpulses(int64_t k, double fs, const double* CFs, int64_t str
     ch.state = state;
     doBiquadCascade(ch, length);
     if (!env) return 0;
-    return getHilbertEnvelope(h, length, env);
+    HilbertSetup own;
+    if (!envelopeSetup) {
+        if (makeHilbertSetup(length, own) != 0) return 10005;
+        envelopeSetup = &own;
+    }
+    HilbertScratch scratch;
+    return getHilbertEnvelope(*envelopeSetup, h, length, env, scratch) == 0 ? 0 : 10005;
 }
 
 double getFormulaRMSScale(double cf) {

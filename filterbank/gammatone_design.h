@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "numeric/hilbert.h"
+
 namespace orvo {
 
 inline constexpr int kBiquadSections = 4;
@@ -32,10 +34,12 @@ void fillCoefsBank(int64_t k, const double* CFs, double fs, double earQ, double 
 // frontBufferCycles > 0. With envelopes non-null also the Hilbert envelope
 // of that response to envelopes + k*length. A non-finite CFs[k] writes
 // nothing; an impulse position at or past the end leaves the column zero.
-// Returns 0, or 10005 when the envelope's DFT cannot be set up.
+// envelopeSetup: the Hilbert setup for `length`, made once for the whole
+// bank; null makes one for this channel. Returns 0, or 10005 when the
+// envelope's DFT cannot be set up.
 int getBiquadFilterImpulses(int64_t k, double fs, const double* CFs, int64_t stride,
                             const double* bank, int frontBufferCycles, int64_t length,
-                            float* impulses, float* envelopes);
+                            float* impulses, float* envelopes, const HilbertSetup* envelopeSetup = nullptr);
 
 // Output RMS equaliser of a default-ERB filter at cf (Hz), the fitted curve
 // the filtering operations apply without a measured scale.

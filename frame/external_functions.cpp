@@ -74,16 +74,7 @@ int Orvo_DFTClosestSize(DFTClosestSizeParams* p) {
     } else if (mode == 1) {
         p->result = static_cast<double>(orvo::nextSmallerDFTsize(n));
     } else if (mode == 2) {
-        const int64_t smaller = orvo::nextSmallerDFTsize(n);
-        const int64_t larger = orvo::nextLargerDFTsize(n);
-        // A 0 is "no such size" at either end of the family, never a candidate.
-        if (smaller == 0 || larger == 0) {
-            p->result = static_cast<double>(smaller == 0 ? larger : smaller);
-        } else {
-            const double below = std::trunc(p->size - static_cast<double>(smaller));
-            const double above = std::trunc(static_cast<double>(larger) - p->size);
-            p->result = static_cast<double>(below < above ? smaller : larger);
-        }
+        p->result = static_cast<double>(orvo::closestDFTsize(p->size));
     } else {
         p->result = std::numeric_limits<double>::quiet_NaN();
     }

@@ -11,6 +11,16 @@
 //     if (int err = makeDestWave(out, kDestReplace, in.rows(), 0, 0, 0, NT_FP32)) return err;
 //     ...
 //     return finishDest(out);
+//
+// An operation with several outputs, or outputs that may land on its inputs,
+// states them as one list in a DestinationPlan (frame/destination_plan.h)
+// instead of calling resolveDest and makeDestWave one by one; wave helpers
+// (copies, row scaling, NaN fills) are in frame/wave_helpers.h.
+//
+// Reading the record: "was it given" is isGiven(encountered, paramSet) for
+// a value (a flag alone is `encountered != 0`); "is it on" is switchOn
+// (`/X[=v]` on for /X alone or trunc(v) > 0) or switchOnUntruncated (on for
+// /X alone or v > 0), as the operation's flag is defined.
 #pragma once
 
 #include <cmath>

@@ -75,11 +75,17 @@ int getInverseDFT(float* magnitude, float* phase, int64_t n, float* out) {
 
 int ConvolveDFT(int64_t column, const float* a, int64_t rowsA, const float* b, int64_t rowsB, float* out,
                 int64_t rowsOut) {
-    constexpr int kSetupFailed = 10005;
     const int64_t n = getDFTsizeFor(std::max({rowsA, rowsB, rowsOut, int64_t(1)}));
     DFTSetupPtr forward(dftSetupCreateReal(n, kDFTForward));
     DFTSetupPtr inverse(dftSetupCreateReal(n, kDFTInverse));
-    if (!forward || !inverse) return kSetupFailed;
+    return ConvolveDFT(forward.get(), inverse.get(), column, a, rowsA, b, rowsB, out, rowsOut);
+}
+
+int ConvolveDFT(const DFTSetup* forward, const DFTSetup* inverse, int64_t column, const float* a, int64_t rowsA,
+                const float* b, int64_t rowsB, float* out, int64_t rowsOut) {
+    constexpr int kSetupFailed = 10005;
+    const int64_t n = getDFTsizeFor(std::max({rowsA, rowsB, rowsOut, int64_t(1)}));
+    if (!forward || !inverse || dftSetupLength(forward) != n || dftSetupLength(inverse) != n) return kSetupFailed;
     const int64_t half = n / 2;
     auto work = scratch(2 * n);
     if (!work) return kSetupFailed;
@@ -87,8 +93,8 @@ int ConvolveDFT(int64_t column, const float* a, int64_t rowsA, const float* b, i
     SplitComplex sb{work.get() + n, work.get() + n + half};
     if (rowsA > 0) packReal(a + column * rowsA, rowsA, sa);
     if (rowsB > 0) packReal(b + column * rowsB, rowsB, sb);
-    if (dftExecute(forward.get(), sa.realp, sa.imagp, sa.realp, sa.imagp) != 0 ||
-        dftExecute(forward.get(), sb.realp, sb.imagp, sb.realp, sb.imagp) != 0)
+    if (dftExecute(forward, sa.realp, sa.imagp, sa.realp, sa.imagp) != 0 ||
+        dftExecute(forward, sb.realp, sb.imagp, sb.realp, sb.imagp) != 0)
         return kSetupFailed;
     // Element 0 holds two real terms (DC, Nyquist), which multiply separately.
     const float nyquist = sa.imagp[0] * sb.imagp[0];
@@ -96,7 +102,7 @@ int ConvolveDFT(int64_t column, const float* a, int64_t rowsA, const float* b, i
     sb.imagp[0] = 0;
     zvmul(sa, sb, sa, half, 1);
     sa.imagp[0] = nyquist;
-    if (dftExecute(inverse.get(), sa.realp, sa.imagp, sa.realp, sa.imagp) != 0) return kSetupFailed;
+    if (dftExecute(inverse, sa.realp, sa.imagp, sa.realp, sa.imagp) != 0) return kSetupFailed;
     // Two forward factors of 2 and the inverse's N.
     const float scale = float(1.0 / (4.0 * double(n)));
     float* o = out + column * rowsOut;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "numeric/vdsp.h"
+
 namespace orvo {
 
 // Fills magnitude and phase (N/2 floats each) with the polar half-spectrum of
@@ -33,5 +35,11 @@ int getInverseDFT(float* magnitude, float* phase, int64_t n, float* out);
 // is written). Returns 0, or 10005 when no DFT setup (or scratch) can be made.
 int ConvolveDFT(int64_t column, const float* a, int64_t rowsA, const float* b, int64_t rowsB, float* out,
                 int64_t rowsOut);
+
+// The same through forward and inverse real setups of the DFT size for
+// max(rowsA, rowsB, rowsOut), made once by the caller and shared by the
+// columns of a parallel loop.
+int ConvolveDFT(const DFTSetup* forward, const DFTSetup* inverse, int64_t column, const float* a, int64_t rowsA,
+                const float* b, int64_t rowsB, float* out, int64_t rowsOut);
 
 }  // namespace orvo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orvo {
 
@@ -54,6 +55,16 @@ int64_t nextSmallerDFTsize(int64_t n) {
     int k = firstGreater(n);
     if (k == kDFTsizeCount || k == 0) return 0;
     return static_cast<int64_t>(table()[k - 1]);
+}
+
+int64_t closestDFTsize(double n) {
+    const int64_t whole = std::isnan(n) ? 0 : int64_t(std::clamp(n, -1e18, 1e18));
+    const int64_t smaller = nextSmallerDFTsize(whole);
+    const int64_t larger = nextLargerDFTsize(whole);
+    if (smaller == 0 || larger == 0) return smaller == 0 ? larger : smaller;
+    const double below = std::trunc(n - double(smaller));
+    const double above = std::trunc(double(larger) - n);
+    return below < above ? smaller : larger;
 }
 
 int64_t getDFTsizeFor(int64_t n) {

@@ -25,6 +25,11 @@ int64_t nextLargerDFTsize(int64_t n);
 // and 0 for n below 16, where no size is at or below n.
 int64_t nextSmallerDFTsize(int64_t n);
 
+// The nearer of nextSmallerDFTsize(n) and nextLargerDFTsize(n), the larger
+// on a tie (distances in whole points); where one of them is 0 (no size at
+// that end) the other.
+int64_t closestDFTsize(double n);
+
 // The DFT size for n: n when compatible, else nextLargerDFTsize(n).
 int64_t getDFTsizeFor(int64_t n);
 

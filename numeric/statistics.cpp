@@ -97,24 +97,20 @@ void WaveStats_Weighted(const float* values, const float* weights, StatsSlice sl
         return;
     }
     auto counts = [&](float v, float w) { return insideLimits(v, lo, hi) && w > 0; };
-    double W = 0, mean = 0, S = 0, Q = 0;
-    int64_t n = 0;
+    WeightedMoments moments;
+    double Q = 0;
     forEachInSlice(slice, [&](int64_t o) {
         const float v = values[o], w = weights[o];
         if (!counts(v, w)) return;
-        const double Wn = W + w;
-        const double d = v - mean;
-        const double r = d * w / Wn;
-        S += W * d * r;
-        mean += r;
-        W = Wn;
+        moments.add(v, w);
         Q += double(w) * v * v;
-        ++n;
     });
+    const int64_t n = moments.n;
+    const double W = moments.W;
     out->n = n;
     out->weightSum = W;
-    out->mean = float(mean);
-    out->sd = n ? float(std::sqrt(S / W)) : kNaNf;
+    out->mean = float(moments.mean);
+    out->sd = n ? float(std::sqrt(moments.variance())) : kNaNf;
     if (getRMS) out->rms = n ? float(std::sqrt(Q / W)) : kNaNf;
     if (!getSkew && !getKurt) return;
     if (n == 0) {
@@ -138,25 +134,18 @@ void WaveStats_Weighted(const float* values, const float* weights, StatsSlice sl
 
 void WaveStats_prior_mean_stdev(const float* values, const float* weights, int64_t count,
                                 double* mean, double* sd) {
-    double W = 0, m = 0, S = 0;
-    int64_t n = 0;
+    WeightedMoments m;
     for (int64_t i = count - 1; i >= 0; --i) {
         const float v = values[i], w = weights[i];
         if (!std::isfinite(w) || !(w >= 0.01f) || !std::isfinite(v)) continue;
-        const double Wn = W + w;
-        const double d = v - m;
-        const double r = d * w / Wn;
-        S += W * d * r;
-        m += r;
-        W = Wn;
-        ++n;
+        m.add(v, w);
     }
-    *mean = m;
-    if (n < 2) {
+    *mean = m.mean;
+    if (m.n < 2) {
         *sd = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    *sd = std::sqrt(float(double(n) / double(n - 1) * S / W));
+    *sd = std::sqrt(float(m.sampleVariance()));
 }
 
 // ---------------------------------------------------------------------------

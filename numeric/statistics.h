@@ -15,6 +15,7 @@
 //   and may run concurrently with any other on disjoint outputs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace orvo {
@@ -49,6 +50,36 @@ inline StatsSlice wholeSlice(int64_t n) { return StatsSlice{n, 1, 0, 0, n, false
 
 // ---------------------------------------------------------------------------
 // Descriptive statistics.
+
+// Weighted running mean and sum of squared deviations by West's update,
+// in double: W' = W + w, r = (v - mean)*w/W', S += W*(v - mean)*r,
+// mean += r, W = W'. The caller decides which pairs count; negative weights
+// are taken as they come. Visiting order matters to the last bits only.
+//
+//     WeightedMoments m;
+//     for (int64_t i = 0; i < n; ++i) if (counts(v[i], w[i])) m.add(v[i], w[i]);
+//     float mean = float(m.mean), sd = float(m.sampleSD());
+struct WeightedMoments {
+    double W = 0;      // sum of the weights
+    double mean = 0;   // 0 while nothing was added
+    double S = 0;      // weighted sum of squared deviations from the mean
+    int64_t n = 0;     // pairs added
+
+    void add(double v, double w) {
+        const double Wn = W + w;
+        const double d = v - mean;
+        const double r = d * w / Wn;
+        S += W * d * r;
+        mean += r;
+        W = Wn;
+        ++n;
+    }
+    // S/W: the population form.
+    double variance() const { return S / W; }
+    // n/(n - 1) * S/W: the sample form for frequency-like weights.
+    double sampleVariance() const { return double(n) / double(n - 1) * S / W; }
+    double sampleSD() const { return std::sqrt(sampleVariance()); }
+};
 
 // What WaveStats and WaveStats_Weighted write. Statistics not asked for are
 // left as they were. n is the count of counted values (pairs), -1 from the

@@ -1,7 +1,18 @@
-// Orvo_Convolve: convolution of two waves.
-// Not built yet: the record and registration are in place.
+// Orvo_Convolve: the full linear convolution of every column of one signal
+// wave with the matching column of a second (a signal with impulse
+// responses), by DFT, into a new wave or in place of the second.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/dft_kernels.h"
+#include "numeric/dft_sizes.h"
+#include "numeric/parallel.h"
+#include "numeric/vdsp.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -30,8 +41,98 @@ struct Orvo_ConvolveParams {
 };
 
 int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_Convolve");
+    using namespace orvo;
+    static const char kWarning[] = "Orvo_Convolve Warning";
+
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+
+    // 1. Inputs: equal x deltas, columns, layers and chunks, or a notice and
+    // nothing made.
+    InputWave in1, in2;
+    if (int err = getInputWave(p->Input1, NT_FP32, in1)) return err;
+    if (int err = getInputWave(p->Input2, NT_FP32, in2)) return err;
+    const char* mismatch = nullptr;
+    if (in1.delta != in2.delta)
+        mismatch = "X-scales differ for input 1 and input 2";
+    else if (in1.columns() != in2.columns())
+        mismatch = "Inputs 1 and 2 must have the same number of columns";
+    else if (in1.layers() != in2.layers())
+        mismatch = "Inputs 1 and 2 must have the same number of layers";
+    else if (in1.chunks() != in2.chunks())
+        mismatch = "Inputs 1 and 2 must have the same number of chunks";
+    if (mismatch) {
+        notice("%s. %s.\r", kWarning, mismatch);
+        return 0;
+    }
+    const int64_t r1 = in1.rows(), r2 = in2.rows();
+    const int64_t v = std::max(r1, r2), outRows = 2 * v;
+    const int64_t columns = in1.columns() * in1.layers() * in1.chunks();
+    const double dx = in1.delta;
+    const double x0 = switchOn(p->CXFlagEncountered, p->CXFlagParamsSet[0], p->centerRowScale)
+                          ? -double(v - 1) * dx
+                          : in1.offset;
+
+    // 2. The setups of the one DFT length, shared by every column.
+    const int64_t n = getDFTsizeFor(std::max<int64_t>(outRows, 1));
+    DFTSetupPtr forward(dftSetupCreateReal(n, kDFTForward));
+    DFTSetupPtr inverse(dftSetupCreateReal(n, kDFTInverse));
+    if (!forward || !inverse) return ORVO_DFT_FAILED;
+
+    // 3. The destination: a new wave, or scratch that replaces Input2 at the
+    // end. A /DEST wave named like an input replaces it, so the input is read
+    // aside first.
+    const bool toDest = p->DESTFlagEncountered != 0;
+    DestWave dest;
+    std::vector<float> copy1, copy2, result;
+    const float* a = nullptr;
+    const float* b = nullptr;
+    float* d1 = nullptr;
+    float* d2 = nullptr;
+    if (int err = getWaveData(in1.wave, &d1)) return err;
+    if (int err = getWaveData(in2.wave, &d2)) return err;
+    a = d1;
+    b = d2;
+    float* out = nullptr;
+    if (toDest) {
+        resolveDest(dests, 1, p->destSpec, p->DESTFlagParamsSet[0], "W_Convolved", dest);
+        if (destLandsOn(dest, in1.wave))
+            if (int err = copyInputData(in1.wave, copy1, &a)) return err;
+        if (destLandsOn(dest, in2.wave))
+            if (int err = copyInputData(in2.wave, copy2, &b)) return err;
+        if (int err = makeDestWave(dest, kDestReplace, outRows, in1.dims[1], in1.dims[2], in1.dims[3], NT_FP32))
+            return err;
+        if (int err = getWaveData(dest.wave, &out)) return err;
+    } else {
+        try {
+            result.resize(size_t(outRows * columns));
+        } catch (const std::bad_alloc&) {
+            return NOMEM;
+        }
+        out = result.data();
+    }
+
+    // 4. Every column of every layer and chunk on its own.
+    std::atomic<int> failure{0};
+    parallelFor(columns, [&](int64_t j) {
+        if (int err = ConvolveDFT(forward.get(), inverse.get(), j, a, r1, b, r2, out, outRows)) failure = err;
+    });
+    if (failure) return failure;
+
+    // 5. Scaling; without /DEST the result takes Input2's place.
+    waveHndl target = toDest ? dest.wave : in2.wave;
+    if (!toDest) {
+        CountInt sizes[MAX_DIMENSIONS + 1] = {outRows, -1, -1, -1, 0};
+        if (int err = MDChangeWave(in2.wave, -1, sizes)) return err;
+        float* data = nullptr;
+        if (int err = getWaveData(in2.wave, &data)) return err;
+        if (!result.empty()) memcpy(data, result.data(), result.size() * sizeof(float));
+    }
+    if (int err = setDimScaling(target, 0, dx, x0)) return err;
+    if (int err = setUnits(target, 0, "s")) return err;
+    if (toDest) return finishDest(dest);
+    WaveHandleModified(in2.wave);
+    return 0;
 }
 
 int RegisterOrvo_Convolve() {

@@ -1,7 +1,13 @@
-// Orvo_OctaveSmooth: fractional-octave smoothing of a spectrum.
-// Not built yet: the record and registration are in place.
+// Orvo_OctaveSmooth: fractional-octave smoothing of every column, layer and
+// chunk of a spectrum-like wave, in place or into a new wave.
+#include <atomic>
+#include <cmath>
+#include <vector>
+
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
+#include "spectral/octave_smooth.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -22,8 +28,68 @@ struct Orvo_OctaveSmoothParams {
 };
 
 int ExecuteOrvo_OctaveSmooth(Orvo_OctaveSmoothParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_OctaveSmooth");
+    using namespace orvo;
+
+    // 1. The input: 32-bit floats whose rows are spectrum points.
+    InputWave in;
+    if (int err = getInputWave(p->Input, NT_FP32, in)) return err;
+    if (!(in.delta > 1e-4)) return ORVO_BAD_X_SCALING;
+
+    // 2. A negative denominator asks for nothing; 0 (an infinite band) and
+    // NaN have no bands either.
+    const double b = p->OctSmoothDenom;
+    if (b < 0) return 0;
+    if (!(b > 0)) {
+        notice("Orvo_OctaveSmooth: a band denominator of %g gives no bands; nothing smoothed\r", b);
+        return 0;
+    }
+
+    // 3. The destination. One named like the input replaces it: its values,
+    // x scaling and units are read first.
+    const bool toDest = p->DESTFlagEncountered != 0;
+    std::vector<float> copy;
+    const float* src = nullptr;
+    float* out = nullptr;
+    DestWave dest;
+    if (toDest) {
+        char inName[MAX_OBJ_NAME + 1] = {}, destName[MAX_OBJ_NAME + 1];
+        WaveName(in.wave, inName);
+        joinName(destName, inName, "_OctSmth");
+        DestContext ctx;
+        resolveDest(ctx, 1, p->destSpec, p->DESTFlagParamsSet[0], destName, dest);
+        char units[MAX_DIMENSIONS + 1][MAX_UNIT_CHARS + 1] = {};
+        for (int d = -1; d < MAX_DIMENSIONS; ++d)
+            if (int err = MDGetWaveUnits(in.wave, d, units[d + 1])) return err;
+        if (destLandsOn(dest, in.wave)) {
+            if (int err = copyInputData(in.wave, copy, &src)) return err;
+        } else {
+            float* data = nullptr;
+            if (int err = getWaveData(in.wave, &data)) return err;
+            src = data;
+        }
+        if (int err = makeDestWave(dest, kDestReplace, in.dims[0], in.dims[1], in.dims[2], in.dims[3], NT_FP32))
+            return err;
+        if (int err = setDimScaling(dest.wave, 0, in.delta, in.offset)) return err;
+        for (int d = -1; d < MAX_DIMENSIONS; ++d)
+            if (int err = setUnits(dest.wave, d, units[d + 1])) return err;
+        if (int err = getWaveData(dest.wave, &out)) return err;
+    } else {
+        if (int err = getWaveData(in.wave, &out)) return err;
+        src = out;
+    }
+
+    // 4. Every column, layer and chunk on its own.
+    const int64_t rows = in.rows();
+    const int64_t columns = in.columns() * in.layers() * in.chunks();
+    const double factor = getOctaveBandFactor(b);
+    std::atomic<bool> failed{false};
+    parallelFor(columns, [&](int64_t c) {
+        OctaveSmoothScratch scratch;
+        if (doOctaveSmooth(src + c * rows, out + c * rows, rows, factor, in.offset, in.delta, scratch))
+            failed = true;
+    });
+    if (failed) return NOMEM;
+    return toDest ? finishDest(dest) : (WaveHandleModified(in.wave), 0);
 }
 
 int RegisterOrvo_OctaveSmooth() {

@@ -49,10 +49,6 @@ int keepInputsFrom(const DestWave& dest, RangedSource& src, SourceWeights& weigh
     return 0;
 }
 
-void fillNaN(float* values, int64_t n) {
-    std::fill(values, values + std::max<int64_t>(n, 0), std::numeric_limits<float>::quiet_NaN());
-}
-
 StatsSlice StatsSets::slice(int64_t s, int64_t* base) const {
     if (!rowMode) {
         *base = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/operation_frame.h"
+#include "frame/wave_helpers.h"
 #include "numeric/statistics.h"
 
 namespace orvo {
@@ -47,8 +48,6 @@ int keepInputsFrom(const DestWave& dest, RangedSource& src, SourceWeights& weigh
 
 // True when two waves' dimensions are equal, unused dimensions counting as 1.
 bool sameDimensions(const InputWave& a, const InputWave& b);
-
-void fillNaN(float* values, int64_t n);
 
 // The statistics sets of Orvo_Stats and Orvo_StatsQuartiles and where each
 // set's record of J values lives in the output.

@@ -12,26 +12,19 @@ namespace orvo {
 
 void doWeightedSetStats(const float* values, const float* weights, const float* weights2, int64_t n,
                         int64_t stride, float* out, int64_t outStride) {
-    double W = 0, mean = 0, S = 0;
-    int64_t count = 0;
+    WeightedMoments m;
     for (int64_t i = n - 1; i >= 0; --i) {
         const float v = values[i * stride];
         if (std::isnan(v)) continue;
         double w = 1;
         if (weights) w = weights2 ? 0.5 * (double(weights[i * stride]) + weights2[i * stride]) : weights[i * stride];
         if (!std::isfinite(w) || std::fabs(w) < std::numeric_limits<double>::min()) continue;
-        const double Wn = W + w;
-        const double d = v - mean;
-        const double r = w * d / Wn;
-        S += d * W * r;
-        mean += r;
-        W = Wn;
-        ++count;
+        m.add(v, w);
     }
-    if (count == 0) return;
-    out[0] = float(mean);
-    out[outStride] = float(std::sqrt(double(count) / double(count - 1) * S / W));
-    out[2 * outStride] = float(count);
+    if (m.n == 0) return;
+    out[0] = float(m.mean);
+    out[outStride] = float(m.sampleSD());
+    out[2 * outStride] = float(m.n);
 }
 
 int checkDataRange(double dataMin, double dataMax) {

@@ -123,6 +123,46 @@ TEST(WaveStats, EmptyAndConstantInput) {
 // ---------------------------------------------------------------------------
 // WaveStats_Weighted
 
+// ---------------------------------------------------------------------------
+// WeightedMoments
+
+TEST(WeightedMoments, RunningUpdateMatchesTheTwoPassWeightedMomentsFromNumpy) {
+    const int64_t n = 400;
+    auto v = randomValues(n, 21, false);
+    std::vector<float> w = randomWeights(n, 22);
+    for (auto& x : w) x = std::isnan(x) ? 0.5f : std::fabs(x) + 0.01f;   // positive, as frequencies
+    WeightedMoments m;
+    for (int64_t i = 0; i < n; ++i) m.add(v[i], w[i]);
+    auto ref = pythonValues(
+        "import numpy as np\n"
+        "v = np.array(" + pyList(toDouble(v)) + ")\n"
+        "w = np.array(" + pyList(toDouble(w)) + ")\n"
+        "W = w.sum(); m = np.average(v, weights=w); var = np.average((v - m)**2, weights=w)\n"
+        "print(W, m, var, var * len(v) / (len(v) - 1))\n");
+    ASSERT_EQ(ref.size(), 4u);
+    EXPECT_EQ(m.n, n);
+    EXPECT_NEAR(m.W, ref[0], 1e-12 * ref[0]);
+    EXPECT_NEAR(m.mean, ref[1], 1e-12 * std::fabs(ref[1]));
+    EXPECT_NEAR(m.variance(), ref[2], 1e-11 * ref[2]);
+    EXPECT_NEAR(m.sampleVariance(), ref[3], 1e-11 * ref[3]);
+    EXPECT_NEAR(m.sampleSD(), std::sqrt(ref[3]), 1e-11 * std::sqrt(ref[3]));
+}
+
+TEST(WeightedMoments, TwoEqualPairsHaveTheirClosedForm) {
+    // 1 and 3 of weight 2 each: mean 2, S = 2*1 + 2*1 = 4, W = 4.
+    WeightedMoments m;
+    m.add(1, 2);
+    m.add(3, 2);
+    EXPECT_EQ(m.W, 4);
+    EXPECT_EQ(m.mean, 2);
+    EXPECT_EQ(m.S, 4);
+    EXPECT_EQ(m.variance(), 1);
+    EXPECT_EQ(m.sampleVariance(), 2);
+    WeightedMoments none;
+    EXPECT_EQ(none.mean, 0);
+    EXPECT_TRUE(std::isnan(none.variance()));
+}
+
 TEST(WaveStatsWeighted, MatchesWeightedMomentsFromNumpy) {
     const int64_t n = 500;
     auto v = randomValues(n, 2, true);

@@ -11,9 +11,9 @@
 
 namespace orvo::test {
 
-std::string python(const std::string& code) {
-    auto path = tempFile("ref.py", code);
-    std::string cmd = "/usr/bin/python3 " + path + " 2>&1";
+namespace {
+
+std::string runCommand(const std::string& cmd) {
     FILE* p = popen(cmd.c_str(), "r");
     EXPECT_NE(p, nullptr);
     if (!p) return {};
@@ -26,12 +26,37 @@ std::string python(const std::string& code) {
     return out;
 }
 
-std::vector<double> pythonValues(const std::string& code) {
-    std::istringstream in(python(code));
+std::vector<double> parseValues(const std::string& text) {
+    std::istringstream in(text);
     std::vector<double> v;
     std::string tok;
     while (in >> tok) v.push_back(std::strtod(tok.c_str(), nullptr));
     return v;
+}
+
+}  // namespace
+
+std::string python(const std::string& code) {
+    auto path = tempFile("ref.py", code);
+    return runCommand("/usr/bin/python3 " + path + " 2>&1");
+}
+
+std::vector<double> pythonValues(const std::string& code) { return parseValues(python(code)); }
+
+std::vector<double> pythonScriptValues(const std::string& script, const std::vector<std::string>& args) {
+    std::string cmd = "/usr/bin/python3 " + std::string(ORVO_SOURCE_DIR) + "/" + script;
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    return parseValues(runCommand(cmd + " 2>&1"));
+}
+
+std::string valuesFile(const std::vector<double>& v) {
+    std::string text;
+    char buf[64];
+    for (double x : v) {
+        snprintf(buf, sizeof buf, "%.17g\n", x);
+        text += buf;
+    }
+    return tempFile("values.txt", text);
 }
 
 std::string pyList(const std::vector<double>& v) {

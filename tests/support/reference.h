@@ -11,6 +11,12 @@ namespace orvo::test {
 std::string python(const std::string& code);
 // The same, parsing the output as whitespace-separated numbers ("nan" allowed).
 std::vector<double> pythonValues(const std::string& code);
+// Runs a reference script kept beside the tests (path relative to the
+// source tree, "tests/numeric/hilbert_reference.py") with the arguments
+// given, and parses what it printed as numbers. Fails the test when it fails.
+std::vector<double> pythonScriptValues(const std::string& script, const std::vector<std::string>& args);
+// Values one per line in a fresh temporary file, full precision; its path.
+std::string valuesFile(const std::vector<double>& v);
 // Values as a Python list literal, full precision.
 std::string pyList(const std::vector<double>& v);
 // Writes a file in a fresh temporary folder and returns its path.
