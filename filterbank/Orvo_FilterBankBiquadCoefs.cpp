@@ -2,6 +2,7 @@
 // auditory filters, and optionally their impulse responses, envelopes,
 // spectra, widths, delays and RMS scales.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -112,6 +113,9 @@ void resolveColumns(orvo::DestContext& dests, bool wanted, int encountered, cons
     resolveDest(dests, encountered, given, paramSet, name, out.dest);
 }
 
+// Most impulse samples over all channels (512 MB of floats per array).
+constexpr int64_t kMaxBankSamples = int64_t{1} << 27;
+
 int makeColumns(int64_t rows, int64_t channels, ColumnsDest& out) {
     out.rows = rows;
     return orvo::makeDestWave(out.dest, orvo::kDestReplace, rows, channels, 0, 0, NT_FP32);
@@ -187,6 +191,35 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
                     named(rmsOut), named(spectraOut), named(envSpectraOut), named(widthsOut), named(delaysOut)}))
         return err;
 
+    // Every check of the later steps runs before the coefficient bank is
+    // made (it may be named like the CFs wave), so a refused call leaves
+    // every wave as it was. Lengths come from the first centre frequency.
+    const bool describe = wantI || wantIE || wantRMS || wantS || wantW || wantSE || wantD;
+    ImpulseLengths len;
+    int64_t P = 0, PE = 0;
+    if (describe) {
+        if (int err = getImpulseLengths(cfs[0], fs, wantI && p->IFlagParamsSet[1] != 0, p->ImpulseMinCycles,
+                                        wantIE && p->IEFlagParamsSet[1] != 0, p->ImpulseEnvelopeMinCycles, true,
+                                        len)) {
+            notice("%s: the first centre frequency (%g Hz) gives no impulse length of 1 to %lld samples at %g Hz\r",
+                   kName, cfs[0], static_cast<long long>(kMaxImpulseSamples), fs);
+            return err;
+        }
+        if (len.working > kMaxBankSamples / channels) {
+            notice("%s: %lld channels of %lld samples are more than %lld samples\r", kName,
+                   static_cast<long long>(channels), static_cast<long long>(len.working),
+                   static_cast<long long>(kMaxBankSamples));
+            return ORVO_FREQUENCY_RANGE;
+        }
+        P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->SpectrumMinPoints, len.working) : 0;
+        PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, len.working) : 0;
+        if ((wantS && P < 16) || (wantSE && PE < 16)) {
+            notice("%s: impulses of %lld samples are too short for a spectrum\r", kName,
+                   static_cast<long long>(len.working));
+            return ORVO_DFT_FAILED;
+        }
+    }
+
     // 1. Coefficients, into the named wave or a temporary bank.
     std::vector<double> scratchBank;
     double* bank = nullptr;
@@ -203,15 +236,9 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     if (makeCoefs) {
         if (int err = finishDest(coefWave)) return err;
     }
-    if (!(wantI || wantIE || wantRMS || wantS || wantW || wantSE || wantD)) return 0;
+    if (!describe) return 0;
 
-    // 2. Lengths from the first centre frequency, and the front buffer.
-    ImpulseLengths len;
-    if (int err = getImpulseLengths(cfs[0], fs, wantI && p->IFlagParamsSet[1] != 0, p->ImpulseMinCycles,
-                                    wantIE && p->IEFlagParamsSet[1] != 0, p->ImpulseEnvelopeMinCycles, true, len)) {
-        notice("%s: the first centre frequency (%g Hz) gives no impulse length at %g Hz\r", kName, cfs[0], fs);
-        return err;
-    }
+    // 2. The front buffer (the lengths are known).
     const int fbc = getFrontBufferCycles(numberOr(p->FBCFlagEncountered, p->FBCFlagParamsSet[0],
                                                   p->FrontBufferCycles, 0.0), len);
     const int64_t W = len.working, e = len.impulse, envLen = len.envelope;
@@ -233,9 +260,6 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     if (wantRMS) {
         if (int err = makeDestWave(rmsOut.dest, kDestReplace, channels, 0, 0, 0, NT_FP32)) return err;
     }
-    const int64_t P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->SpectrumMinPoints, W) : 0;
-    const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
-    if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
     if (wantS) {
         if (int err = makeColumns(P / 2, channels, spectraOut)) return err;
     }
@@ -274,10 +298,17 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     std::vector<float> impulses(static_cast<size_t>(W * channels), 0.0f);
     std::vector<float> envelopes(needEnvelope ? static_cast<size_t>(W * channels) : 0, 0.0f);
     std::vector<int> failed(static_cast<size_t>(channels), 0);
+    // A channel may take a second: an abort skips the channels not yet begun.
+    std::atomic<bool> aborted{false};
     parallelFor(channels, [&](int64_t k) {
+        if (aborted.load(std::memory_order_relaxed) || CheckAbort(0)) {
+            aborted.store(true, std::memory_order_relaxed);
+            return;
+        }
         failed[k] = getBiquadFilterImpulses(k, fs, cfs.data(), kCoefsPerFilter, bank, fbc, W, impulses.data(),
                                             needEnvelope ? envelopes.data() : nullptr);
     });
+    if (aborted.load()) return HOST_ABORTED;
     for (int f : failed)
         if (f) return ORVO_DFT_FAILED;
     auto finite = [&](int64_t k) { return std::isfinite(cfs[k]); };

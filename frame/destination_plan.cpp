@@ -74,6 +74,9 @@ bool DestinationPlan::replaces(waveHndl wave) const {
 int DestinationPlan::checkAndSetAside() {
     if (checked_) return 0;
     auto named = [](const PlannedDest& d) { return d.wanted && d.options != kDestFree; };
+    for (const PlannedDest& d : dests_)
+        if (named(d))
+            if (int err = checkDestName(name_, d.dest)) return err;
     for (auto a = dests_.begin(); a != dests_.end(); ++a) {
         if (!named(*a)) continue;
         for (auto b = a + 1; b != dests_.end(); ++b) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/host_state.h"
+
 namespace orvo::fuzz {
 
 using host::ItemKind;
@@ -93,7 +95,15 @@ std::string CallGenerator::integer(int lo, int hi) {
     return std::to_string(std::uniform_int_distribution<int>(lo, hi)(rng_));
 }
 
-std::string CallGenerator::number() {
+std::string CallGenerator::number(const std::string& hint) {
+    // Values a parameter of that name usually takes, now and then.
+    if (chance(0.25)) {
+        static const char* const rates[] = {"48000", "44100", "22050", "96000"};
+        static const char* const usual[] = {"0", "1", "2", "3", "4", "10", "15", "100", "1000", "0.5", "-1"};
+        const bool rate = hint.find("fs") != std::string::npos || hint.find("rate") != std::string::npos ||
+                          hint.find("sampl") != std::string::npos;
+        return rate ? pick(*this, rates) : pick(*this, usual);
+    }
     static const char* const hostile[] = {
         "NaN",  "Inf",   "-Inf",  "0",      "-0",        "1",          "-1",       "2",
         "3",    "0.5",   "-0.5",  "1e300",  "-1e300",    "2147483648", "2147483647", "-2147483649",
@@ -120,7 +130,16 @@ std::string CallGenerator::string() {
     return pick(*this, strings);
 }
 
-std::string CallGenerator::wave() {
+std::string CallGenerator::wave(const std::string& hint) {
+    // The world wave a parameter of that name usually takes, now and then.
+    static const struct {
+        const char* part;
+        const char* wave;
+    } hints[] = {{"coef", "coefs"}, {"cf", "cfs"}, {"weight", "wts"}, {"wts", "wts"}, {"filterbank", "fb"},
+                 {"input2", "sig"}, {"input", "sig"}, {"source", "sig"}, {"src", "sig"}, {"signal", "sig"}};
+    if (chance(0.4))
+        for (const auto& h : hints)
+            if (hint.find(h.part) != std::string::npos) return chance(0.2) ? "fb" : h.wave;
     static const char* const others[] = {"nowhere", "d1", "d2", "root:f1:d1", "root:nofolder:w"};
     if (chance(0.1)) return pick(*this, others);
     return waves_[below(waves_.size())];
@@ -153,11 +172,12 @@ std::string CallGenerator::folder() {
 std::string CallGenerator::value(const TemplateValue& v) {
     // Now and then a value of another kind, as a user might write it.
     ValueKind kind = v.kind;
-    if (chance(0.03)) kind = static_cast<ValueKind>(below(6));
+    if (chance(0.01)) kind = static_cast<ValueKind>(below(6));
+    const std::string hint = host::lower(v.name);
     switch (kind) {
-        case ValueKind::Number: return number();
+        case ValueKind::Number: return number(hint);
         case ValueKind::String: return string();
-        case ValueKind::Wave: return wave();
+        case ValueKind::Wave: return wave(hint);
         case ValueKind::WaveRange: return waveRange();
         case ValueKind::DataFolderAndName: return destination();
         case ValueKind::DataFolderRef: return folder();
@@ -170,7 +190,7 @@ std::vector<std::string> CallGenerator::values(const TemplateItem& item) {
     size_t required = 0;
     while (required < item.values.size() && !item.values[required].optional) ++required;
     size_t count = required + (item.values.size() > required ? below(item.values.size() - required + 1) : 0);
-    if (count > 0 && chance(0.03)) --count;     // a required value left out
+    if (count > 0 && chance(0.01)) --count;     // a required value left out
     for (size_t i = 0; i < count; ++i) out.push_back(value(item.values[i]));
     return out;
 }
@@ -188,56 +208,117 @@ std::string CallGenerator::mangle(std::string command) {
     return command;
 }
 
-std::string CallGenerator::call(const host::OpTemplate& op) {
-    std::string flags, params;
-    std::vector<std::string> mains, keywords;
+CallGenerator::Piece CallGenerator::piece(const host::OpTemplate& op, size_t index) {
+    const TemplateItem& item = op.items[index];
+    Piece p;
+    p.item = index;
+    if (item.values.empty()) return p;
+    if (item.kind != ItemKind::Main && item.valueOptional && chance(0.3)) {
+        p.bare = true;
+        return p;
+    }
+    p.values = values(item);
+    p.unbraced = item.kind == ItemKind::Flag && item.braced && p.values.size() == 1 && chance(0.5);
+    return p;
+}
+
+CallGenerator::Call CallGenerator::fresh(const host::OpTemplate& op) {
+    Call c;
+    c.op = op.name;
+    std::vector<Piece> keywords;
     bool mainsEnded = false;
-    for (const TemplateItem& item : op.items) {
+    for (size_t index = 0; index < op.items.size(); ++index) {
+        const TemplateItem& item = op.items[index];
         if (item.kind == ItemKind::Flag) {
-            int times = chance(0.35) ? (chance(0.05) ? 2 : 1) : 0;   // missing, given, duplicated
-            for (int t = 0; t < times; ++t) {
-                flags += " /" + item.name;
-                if (item.values.empty() || (item.valueOptional && chance(0.3))) continue;
-                std::vector<std::string> v = values(item);
-                if (v.empty()) continue;
-                if (!item.braced) {
-                    flags += "=" + v[0];
-                } else if (v.size() == 1 && chance(0.5)) {
-                    flags += "=" + v[0];
-                } else {
-                    flags += "={" + v[0];
-                    for (size_t i = 1; i < v.size(); ++i) flags += ", " + v[i];
-                    flags += "}";
-                }
-            }
+            int times = chance(0.35) ? (chance(0.01) ? 2 : 1) : 0;   // missing, given, duplicated
+            for (int t = 0; t < times; ++t) c.flags.push_back(piece(op, index));
         } else if (item.kind == ItemKind::Main) {
             // Optional main parameters come last: once one is left out, so are the rest.
-            if (mainsEnded || (item.optional && chance(0.4)) || (!item.optional && chance(0.02))) {
+            if (mainsEnded || (item.optional && chance(0.4)) || (!item.optional && chance(0.01))) {
                 mainsEnded = mainsEnded || item.optional;
                 continue;
             }
-            std::vector<std::string> v = values(item);
-            std::string text;
-            for (size_t i = 0; i < v.size(); ++i) text += (i ? ", " : "") + v[i];
-            if (item.braced) text = "{" + text + "}";
-            mains.push_back(text);
+            c.params.push_back(piece(op, index));
         } else if (chance(0.5)) {
-            std::vector<std::string> v = values(item);
-            std::string text = item.name;
-            if (!v.empty()) {
-                text += "=";
-                if (item.braced) text += "{";
-                for (size_t i = 0; i < v.size(); ++i) text += (i ? ", " : "") + v[i];
-                if (item.braced) text += "}";
-            }
-            keywords.push_back(text);
+            keywords.push_back(piece(op, index));
         }
     }
     // Keywords go anywhere among the main parameters.
-    for (const std::string& k : keywords) mains.insert(mains.begin() + static_cast<long>(below(mains.size() + 1)), k);
-    for (size_t i = 0; i < mains.size(); ++i) params += (i ? ", " : " ") + mains[i];
-    std::string command = op.name + flags + params;
-    return chance(0.03) ? mangle(command) : command;
+    for (Piece& k : keywords) c.params.insert(c.params.begin() + static_cast<long>(below(c.params.size() + 1)), k);
+    return c;
+}
+
+void CallGenerator::change(const host::OpTemplate& op, Call& c) {
+    std::vector<Piece*> all;
+    for (Piece& p : c.flags) all.push_back(&p);
+    for (Piece& p : c.params) all.push_back(&p);
+    switch (below(4)) {
+        case 0: {   // another flag
+            std::vector<size_t> flags;
+            for (size_t index = 0; index < op.items.size(); ++index)
+                if (op.items[index].kind == ItemKind::Flag) flags.push_back(index);
+            if (!flags.empty()) c.flags.push_back(piece(op, flags[below(flags.size())]));
+            break;
+        }
+        case 1:     // a flag less
+            if (!c.flags.empty()) c.flags.erase(c.flags.begin() + static_cast<long>(below(c.flags.size())));
+            break;
+        default: {  // one value anew
+            std::vector<std::pair<Piece*, size_t>> slots;
+            for (Piece* p : all)
+                for (size_t i = 0; i < p->values.size(); ++i) slots.push_back({p, i});
+            if (slots.empty()) break;
+            auto [p, i] = slots[below(slots.size())];
+            p->values[i] = value(op.items[p->item].values[i]);
+            break;
+        }
+    }
+}
+
+std::string CallGenerator::render(const host::OpTemplate& op, const Call& c) {
+    std::string text = c.op;
+    auto values = [](const Piece& p, bool braced) {
+        std::string v;
+        for (size_t i = 0; i < p.values.size(); ++i) v += (i ? ", " : "") + p.values[i];
+        return braced ? "{" + v + "}" : v;
+    };
+    for (const Piece& p : c.flags) {
+        const TemplateItem& item = op.items[p.item];
+        text += " /" + item.name;
+        if (p.bare || p.values.empty()) continue;
+        text += "=" + values(p, item.braced && !p.unbraced);
+    }
+    for (size_t i = 0; i < c.params.size(); ++i) {
+        const Piece& p = c.params[i];
+        const TemplateItem& item = op.items[p.item];
+        text += i ? ", " : " ";
+        if (item.kind == ItemKind::Keyword) {
+            text += item.name;
+            if (p.bare || p.values.empty()) continue;
+            text += "=";
+        }
+        text += values(p, item.braced);
+    }
+    return text;
+}
+
+std::string CallGenerator::call(const host::OpTemplate& op) {
+    auto it = succeeded_.find(op.name);
+    if (it != succeeded_.end() && chance(0.6)) {
+        last_ = it->second[below(it->second.size())];
+        int changes = 1 + static_cast<int>(below(2));
+        for (int k = 0; k < changes; ++k) change(op, last_);
+    } else {
+        last_ = fresh(op);
+    }
+    std::string command = render(op, last_);
+    return chance(0.02) ? mangle(command) : command;
+}
+
+void CallGenerator::succeeded() {
+    std::vector<Call>& kept = succeeded_[last_.op];
+    if (kept.size() < 40) kept.push_back(last_);
+    else kept[below(kept.size())] = last_;
 }
 
 }  // namespace orvo::fuzz

@@ -287,7 +287,10 @@ int runWorker(const Options& o) {
 
         OpStats& s = stats[op->name];
         ++s.calls;
-        if (rc == 0) ++s.succeeded;
+        if (rc == 0) {
+            ++s.succeeded;
+            gen.succeeded();
+        }
         else ++s.codes[rc];
         if (rc == ORVO_NOT_BUILT) ++s.notBuilt;
 
@@ -341,6 +344,12 @@ std::string tail(const std::string& path, size_t lines) {
 
 int runParent(const Options& o, const char* self) {
     mkdir(o.out.c_str(), 0755);
+    // Workers share the cores: spinning OpenMP threads of several workers
+    // would slow each other by orders of magnitude. At least two threads
+    // each, so the parallel loops still run in parallel.
+    const long cores = std::max(2L, sysconf(_SC_NPROCESSORS_ONLN));
+    setenv("OMP_NUM_THREADS", std::to_string(std::max(2L, cores / o.jobs)).c_str(), 0);
+    setenv("OMP_WAIT_POLICY", "passive", 0);
     std::map<std::string, OpStats> total;
     std::vector<Running> running;
     int next = 0, findings = 0;
