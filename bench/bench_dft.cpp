@@ -1,6 +1,7 @@
-// The real-DFT layer against raw FFTW on the same sizes, plan creation
-// included in both (the kernels make their setups per call), and the DFT
-// kernels built on it. Compare each layer figure with its FFTW peer from the
+// The real-DFT layer against raw FFTW on the same sizes, setup included in
+// both (the kernels make their setups per call; the layer keeps plans between
+// setups, so after the first call its setup is a registry lookup while raw
+// FFTW plans every time), and the DFT kernels built on it. Compare each layer figure with its FFTW peer from the
 // same run:
 //   Setup+exec:  BM_LayerRealForward      vs BM_FFTWRealForward (out of place)
 //                                            and BM_FFTWRealForwardInPlace

@@ -1,7 +1,15 @@
-// Orvo_CrossingCarrierCues: interaural carrier cues at the crossings of a filter-bank output.
-// Not built yet: the record and registration are in place.
+// Orvo_CrossingCarrierCues: interaural cues at the paired carrier crossings
+// of every channel of a two-ear filter-bank output.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "cues/carrier_cues.h"
+#include "cues/cue_frame.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -104,9 +112,285 @@ struct Orvo_CrossingCarrierCuesParams {
     int calledFromMacro;
 };
 
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A made cue wave and how it ends the call.
+struct CueWave {
+    orvo::DestWave dest;
+    bool want = false;
+    bool shorten = true;   // cut to the kept rows
+    float* data = nullptr;
+};
+
+// A saturation of the weights: narrowed, clamped to 1..1000; NaN stays NaN.
+float clampSaturation(double v) {
+    const float f = static_cast<float>(v);
+    if (std::isnan(f)) return f;
+    return std::clamp(f, 1.0f, 1000.0f);
+}
+
+}  // namespace
+
 int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_CrossingCarrierCues");
+    using namespace orvo;
+    static const char kOp[] = "Orvo_CrossingCarrierCues";
+
+    // 1. The filter bank: rows x channels x 2 ears, no chunks.
+    if (!isGiven(p->FilterBankEncountered, p->FilterBankParamsSet[0])) return NOWAV;
+    InputWave info;
+    if (int err = getInputWave(p->FilterBank.waveH, kAnyWaveType, info)) return err;
+    RowRange range;
+    if (int err = getRowRange(p->FilterBank, range)) return err;
+    if (info.dims[2] != 2) return ORVO_NEED_TWO_LAYERS;
+    if (info.dims[3] > 0) return ORVO_UNSUPPORTED_DIMENSION;
+    if (int err = requireCueTimeDomain(info)) return err;
+    if (info.type != NT_FP32) return ORVO_NEED_FP32;
+    const CountInt rows = info.rows();
+    const CountInt C = info.columns();
+    const CountInt searched = range.specified ? range.last - range.first : rows;
+
+    // 2. Centre frequencies, copied.
+    InputWave cfInfo;
+    if (!isGiven(p->CFsEncountered, p->CFsParamsSet[0])) return NOWAV;
+    if (int err = getInputWave(p->CFs, kAnyWaveType, cfInfo)) return err;
+    if (cfInfo.rows() < 1) return WAVE_HAS_NO_POINTS;
+    if (cfInfo.rows() != C) return ORVO_CF_CHANNELS_MISMATCH;
+    if (cfInfo.type != NT_FP64) return ORVO_NEED_FP64;
+    std::vector<double> cfs;
+    {
+        const double* d = nullptr;
+        if (int err = getWaveData(p->CFs, &d)) return err;
+        cfs.assign(d, d + C);
+    }
+    const double F = getHighestFiniteFrequency(cfs.data(), C);
+
+    // 3. What is asked for.
+    const int64_t bits = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::isfinite(p->cuesBitMask)
+                             ? static_cast<int64_t>(std::trunc(p->cuesBitMask))
+                             : 0;
+    const bool awts = p->AWTSFlagEncountered != 0;
+    if (bits == 0 && !(p->IPDFlagEncountered || p->ITDFlagEncountered || p->ILDFlagEncountered ||
+                       p->ABLFlagEncountered || p->ENFlagEncountered || p->DTENFlagEncountered || awts ||
+                       p->XFlagEncountered || p->XNFlagEncountered || p->SPksFlagEncountered))
+        return ORVO_NO_OUTPUT_REQUESTED;
+
+    // 4. Switches and their overrides.
+    bool envInDB = switchOn(p->DBFlagEncountered, p->DBFlagParamsSet[0], p->getdBEnv);
+    bool dtInDB = switchOn(p->DTDBFlagEncountered, p->DTDBFlagParamsSet[0], p->getdBdtEnv);
+    bool interp = switchOn(p->IDTFlagEncountered, p->IDTFlagParamsSet[0], p->interp_dtEnv);
+    if (isGiven(p->ENFlagEncountered, p->ENFlagParamsSet[0])) {
+        const bool v = std::trunc(p->getdBEnv1) != 0;
+        if (p->DBFlagEncountered && v != envInDB)
+            notice("Orvo_CrossingCarrierCues: /dB flag overridden by first parameter of /En flag\r");
+        envInDB = v;
+    }
+    if (isGiven(p->DTENFlagEncountered, p->DTENFlagParamsSet[0])) {
+        const bool v = std::trunc(p->getdBdtEnv1) != 0;
+        if (p->DTDBFlagEncountered && v != dtInDB)
+            notice("Orvo_CrossingCarrierCues: /dtdB flag overridden by first parameter of /dtEn flag\r");
+        dtInDB = v;
+    }
+    if (isGiven(p->DTENFlagEncountered, p->DTENFlagParamsSet[1])) {
+        const bool v = std::trunc(p->interp_dtEnv1) > 0;
+        if (p->IDTFlagEncountered && v != interp)
+            notice("Orvo_CrossingCarrierCues: /idt flag overridden by second parameter of /dtEn flag\r");
+        interp = v;
+    }
+    int cpc = 1;
+    if (isGiven(p->CPCFlagEncountered, p->CPCFlagParamsSet[0]) && std::isfinite(p->CuesPerCycle))
+        cpc = static_cast<int>(std::clamp(std::trunc(p->CuesPerCycle), 1.0, 3.0));
+    float ampSat = 0, slopeSat = 0;
+    if (awts) {
+        ampSat = clampSaturation(p->WtsAmpSat);
+        slopeSat = clampSaturation(p->WtsdtAmpSat);
+    }
+    const bool levelWeights = ampSat > 0, slopeWeights = slopeSat > 0;
+
+    // 5. Row budgets: crossing capacity W, cue rows N and the pair limit.
+    const float sampleRate = static_cast<float>(1.0 / info.delta);
+    const int64_t W = getCrossingCapacity(F, sampleRate, searched);
+    const int64_t N = cpc * W;
+    const float lambda = cpc == 1 ? 1.25f : cpc == 2 ? 2.25f : 2.5f;
+
+    // 6. The waves, named first.
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    char base[MAX_OBJ_NAME + 1];
+    if (int err = getBaseName(p->NFlagEncountered, p->NFlagParamsSet[0], p->baseNameStr, "Carrier",
+                              p->FilterBank.waveH, base))
+        return err;
+    char crossingBase[MAX_OBJ_NAME + 1];
+    copyName(crossingBase, p->NFlagEncountered ? base : "Env");
+    enum { ITD, IPD, ILD, ABL, WTS, ENV, DTENV, XS, NS, PEAKS, PEAKXS, kWaves };
+    CueWave waves[kWaves];
+    waves[ITD].want = p->ITDFlagEncountered || (bits & kCueITD);
+    waves[IPD].want = p->IPDFlagEncountered || (bits & kCueIPD);
+    waves[ILD].want = p->ILDFlagEncountered || (bits & kCueILD);
+    waves[ABL].want = p->ABLFlagEncountered || (bits & kCueABL);
+    waves[WTS].want = awts && (levelWeights || slopeWeights);
+    waves[ENV].want = p->ENFlagEncountered || (bits & kCueEnvelope);
+    waves[DTENV].want = p->DTENFlagEncountered || (bits & kCueSlope);
+    waves[XS].want = p->XFlagEncountered || (bits & kCueTimes);
+    waves[NS].want = p->XNFlagEncountered || (bits & kCueCounts);
+    waves[PEAKS].want = waves[PEAKXS].want = p->SPksFlagEncountered != 0;
+    waves[NS].shorten = waves[PEAKS].shorten = waves[PEAKXS].shorten = false;
+    struct Naming {
+        int encountered;
+        const DataFolderAndName* spec;
+        int paramSet;
+        const char* suffix;
+    };
+    const Naming naming[kWaves] = {
+        {p->ITDFlagEncountered, &p->ITD_dest, p->ITDFlagParamsSet[0], "ITDs"},
+        {p->IPDFlagEncountered, &p->IPD_dest, p->IPDFlagParamsSet[0], "IPDs"},
+        {p->ILDFlagEncountered, &p->ILD_dest, p->ILDFlagParamsSet[0], "ILDs"},
+        {p->ABLFlagEncountered, &p->ABL_dest, p->ABLFlagParamsSet[0], "ABLs"},
+        {p->AWTSFlagEncountered, &p->AWts_dest, p->AWTSFlagParamsSet[2], "AWts"},
+        {p->ENFlagEncountered, &p->Env_dest, p->ENFlagParamsSet[1], "Envs"},
+        {p->DTENFlagEncountered, &p->dtEnv_dest, p->DTENFlagParamsSet[2], "dtEnvs"},
+        {p->XFlagEncountered, &p->cueTimes_dest, p->XFlagParamsSet[0], "Xs"},
+        {p->XNFlagEncountered, &p->cueCnts_dest, p->XNFlagParamsSet[0], "Ns"},
+        {p->SPksFlagEncountered, &p->Peaks_dest, p->SPksFlagParamsSet[0], "SignedPeaks"},
+        {p->SPksFlagEncountered, &p->PeaksXs_dest, p->SPksFlagParamsSet[1], "SignedPeakXs"},
+    };
+    for (int k = 0; k < kWaves; ++k) {
+        if (!waves[k].want) continue;
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, k >= PEAKS ? crossingBase : base, naming[k].suffix);
+        resolveDest(dests, naming[k].encountered, *naming[k].spec, naming[k].paramSet, name, waves[k].dest);
+    }
+    auto destOf = [&](int k) -> const DestWave* { return waves[k].want ? &waves[k].dest : nullptr; };
+    if (int err = refuseSharedDestinations(kOp, {destOf(0), destOf(1), destOf(2), destOf(3), destOf(4), destOf(5),
+                                                 destOf(6), destOf(7), destOf(8), destOf(9), destOf(10)}))
+        return err;
+    if (int err = refuseDestinationsOnInputs(kOp,
+                                             {destOf(0), destOf(1), destOf(2), destOf(3), destOf(4), destOf(5),
+                                              destOf(6), destOf(7), destOf(8), destOf(9), destOf(10)},
+                                             {p->FilterBank.waveH}))
+        return err;
+
+    const CountInt cueColumns = C >= 2 ? C : 0;
+    HeldWaves held;
+    auto make = [&](int k, CountInt r, CountInt c, CountInt l, const char* units, float fill) -> int {
+        CueWave& cw = waves[k];
+        if (int err = makeDestWave(cw.dest, kDestReplace, r, c, l, 0, NT_FP32)) return err;
+        if (int err = held.hold(cw.dest.wave)) return err;
+        if (int err = copyRowAndColumnUnits(p->FilterBank.waveH, cw.dest.wave)) return err;
+        if (int err = setUnits(cw.dest.wave, -1, units)) return err;
+        if (l > 0)
+            if (int err = setUnits(cw.dest.wave, 2, "Ch")) return err;
+        if (int err = getWaveData(cw.dest.wave, &cw.data)) return err;
+        std::fill(cw.data, cw.data + WavePoints(cw.dest.wave), fill);
+        return 0;
+    };
+    static const char* const kUnits[] = {"s", "cycles", "dB", "dB", "AWts"};
+    for (int k = ITD; k <= WTS; ++k)
+        if (waves[k].want)
+            if (int err = make(k, N, cueColumns, 0, kUnits[k], kNaN)) return err;
+    if (waves[WTS].want)
+        if (int err = setUnits(waves[WTS].dest.wave, 2, "Ch")) return err;
+    if (waves[ENV].want)
+        if (int err = make(ENV, N, C, 2, envInDB ? "dB" : "Pa", 0.0f)) return err;
+    if (waves[DTENV].want)
+        if (int err = make(DTENV, N, C, 2, dtInDB ? "dB'" : "Pa'", 0.0f)) return err;
+    if (waves[XS].want)
+        if (int err = make(XS, N, cueColumns, 0, "s", kNaN)) return err;
+    if (waves[NS].want)
+        if (int err = make(NS, C, 0, 0, "N", 0.0f)) return err;
+    for (int k : {PEAKS, PEAKXS}) {
+        if (!waves[k].want) continue;
+        if (int err = make(k, W, C, 2, k == PEAKS ? "Pa" : "s", kNaN)) return err;
+        if (int err = setUnits(waves[k].dest.wave, 0, "s")) return err;
+        if (int err = setUnits(waves[k].dest.wave, 1, "Hz")) return err;
+    }
+
+    // Working storage for what is computed but not kept. Levels are formed
+    // only when something shows them (ILD, ABL, envelopes, slopes, weights).
+    const bool slopes = waves[DTENV].want || slopeWeights;
+    const bool levels = waves[ILD].want || waves[ABL].want || waves[ENV].want || slopes || waves[WTS].want;
+    std::vector<float> envScratch, dtScratch, timeScratch, countScratch;
+    auto dataOr = [](CueWave& cw, std::vector<float>& scratch, size_t n, float fill) {
+        if (cw.want) return cw.data;
+        scratch.assign(n, fill);
+        return scratch.data();
+    };
+    CrossingCues cues;
+    cues.outputMask = kCueTimes | kCueCounts | (waves[ITD].want ? kCueITD : 0) | (waves[IPD].want ? kCueIPD : 0) |
+                      (waves[ILD].want ? kCueILD : 0) | (waves[ABL].want ? kCueABL : 0) | kCueEnvelope |
+                      (slopes ? kCueSlope : 0);
+    cues.crossingCapacity = W;
+    cues.cueRows = N;
+    cues.cuesPerCycle = cpc;
+    cues.pairLimit = lambda;
+    cues.cueTimes = dataOr(waves[XS], timeScratch, static_cast<size_t>(N * C), kNaN);
+    cues.cueCounts = dataOr(waves[NS], countScratch, static_cast<size_t>(C), 0.0f);
+    cues.itds = waves[ITD].data;
+    cues.ipds = waves[IPD].data;
+    cues.ilds = waves[ILD].data;
+    cues.abls = waves[ABL].data;
+    cues.envInDB = envInDB;
+    if (levels) cues.envs = dataOr(waves[ENV], envScratch, static_cast<size_t>(N * C * 2), 0.0f);
+    cues.dtEnvInDB = dtInDB;
+    if (slopes) cues.dtEnvs = dataOr(waves[DTENV], dtScratch, static_cast<size_t>(N * C * 2), 0.0f);
+    cues.interpolateDtEnv = interp;
+    cues.ampSaturation = levelWeights ? ampSat : 0;
+    cues.slopeSaturation = slopeWeights ? slopeSat : 0;
+    cues.weights = waves[WTS].data;
+    cues.keepCrossings = waves[PEAKS].want;
+    cues.crossingValues = waves[PEAKS].data;
+    cues.crossingTimes = waves[PEAKXS].data;
+
+    // 7. Crossings at the extrema when levels of the extrema are shown.
+    if (isGiven(p->TYPEFlagEncountered, p->TYPEFlagParamsSet[0]))
+        cues.crossAtExtrema = std::trunc(p->CrossAtExtrema) != 0;
+    else if (p->TYPEFlagEncountered)
+        cues.crossAtExtrema = true;
+    else
+        cues.crossAtExtrema = waves[ABL].want || waves[ENV].want || slopes;
+
+    // 8. Frequency range: /F={lo, hi}, or /F=hi alone.
+    double lo = 0, hi = 100000;
+    if (isGiven(p->FFlagEncountered, p->FFlagParamsSet[0])) {
+        if (isGiven(p->FFlagEncountered, p->FFlagParamsSet[1])) lo = p->Freq1, hi = p->Freq2;
+        else hi = p->Freq1;
+    }
+
+    // 9-10. Every channel, in parallel.
+    const float* samples = nullptr;
+    if (int err = getWaveData(p->FilterBank.waveH, &samples)) return err;
+    FilterBank bank;
+    bank.samples = samples;
+    bank.centerFreqs = cfs.data();
+    bank.sampleRate = sampleRate;
+    bank.startX = static_cast<float>(info.offset);
+    bank.rows = rows;
+    bank.channels = C;
+    bank.firstRow = range.first;
+    bank.lastRow = range.specified ? range.last : rows;
+    parallelFor(C, [&](int64_t c) { doCrossingCarrierCues(c, bank, cues, lo, hi); });
+
+    // 11-12. The rows kept.
+    float K = 0;
+    for (CountInt c = 0; c < C; ++c) K = std::max(K, cues.cueCounts[c]);
+    const int64_t largest = static_cast<int64_t>(K);
+    const int64_t kept = largest > 0 && largest < N ? largest : N - 1;
+    if (largest >= N - 1)
+        notice("Orvo_CrossingCarrierCues: The number of points required to find all carrier cues was "
+               "underestimated. Try passing lower center freqeuncies or pass NaN's for high center "
+               "frequencies.\r");
+    const bool truncate = !(isGiven(p->TRFlagEncountered, p->TRFlagParamsSet[0]) && std::trunc(p->TruncateRows) < 1);
+    if (truncate)
+        for (CueWave& cw : waves)
+            if (cw.want && cw.shorten)
+                if (int err = shortenRows(cw.dest.wave, N, kept)) return err;
+
+    // 13. Mark and bind.
+    for (CueWave& cw : waves)
+        if (cw.want)
+            if (int err = finishDest(cw.dest)) return err;
+    return 0;
 }
 
 int RegisterOrvo_CrossingCarrierCues() {

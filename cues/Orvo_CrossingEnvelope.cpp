@@ -1,7 +1,15 @@
-// Orvo_CrossingEnvelope: envelopes at the zero crossings of filter-bank outputs.
-// Not built yet: the record and registration are in place.
+// Orvo_CrossingEnvelope: envelopes of band-limited columns (normally a
+// filter-bank output) sampled at their extrema: times, levels in Pa and dB,
+// and the level slopes between extrema.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cues/crossing_envelopes.h"
+#include "cues/cue_frame.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/parallel.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -66,8 +74,172 @@ struct Orvo_CrossingEnvelopeParams {
 };
 
 int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_CrossingEnvelope");
+    using namespace orvo;
+    static const char kOp[] = "Orvo_CrossingEnvelope";
+
+    // 1-2. The input, or two one-column inputs joined as two columns.
+    CueInput in;
+    const bool haveSecond = isGiven(p->InputWave2Encountered, p->InputWave2ParamsSet[0]);
+    if (!isGiven(p->InputWaveEncountered, p->InputWaveParamsSet[0])) return NOWAV;
+    if (int err = getCueInput(p->InputWave, haveSecond, &p->InputWave2, in)) return err;
+    const CountInt rows = in.info.rows();
+    const CountInt channels = in.info.columns();   // a plain signal is one column
+
+    // 3. Centre frequencies and the highest of them.
+    const bool haveCF = p->CFFlagEncountered != 0;
+    const bool haveCFs = p->CFSFlagEncountered != 0;
+    std::vector<double> cfs;
+    double F = 0;
+    if (haveCFs) {
+        InputWave info;
+        if (int err = getInputWave(p->CFs, kAnyWaveType, info)) return err;
+        if (info.rows() != channels) return ORVO_CF_CHANNELS_MISMATCH;
+        if (info.type != NT_FP64) return ORVO_NEED_FP64;
+        const double* data = nullptr;
+        if (int err = getWaveData(p->CFs, &data)) return err;
+        cfs.assign(data, data + channels);
+        F = getHighestFiniteFrequency(cfs.data(), channels);
+        if (haveCF) notice("Orvo_CrossingEnvelope: /F flag overridden by /CFs flag.\r");
+    } else if (haveCF) {
+        if (!std::isfinite(p->CF) || p->CF < 0) {
+            notice("%s: /CF must be a finite frequency of 0 Hz or more\r", kOp);
+            return ORVO_FREQUENCY_RANGE;
+        }
+        cfs.assign(static_cast<size_t>(channels), p->CF);
+        F = p->CF;
+    } else {
+        cfs.assign(static_cast<size_t>(channels), 1.0);
+        F = 0.5 / in.info.delta;
+    }
+
+    // 4. Outputs.
+    const bool wantDB = p->DBFlagEncountered != 0, wantDtDB = p->DTDBFlagEncountered != 0;
+    const bool wantPa = p->PAFlagEncountered != 0, wantDtPa = p->DTPAFlagEncountered != 0;
+    const bool wantX = p->XFlagEncountered != 0, wantN = p->XNFlagEncountered != 0;
+    if (!(wantDB || wantDtDB || wantPa || wantDtPa || wantX || wantN)) return ORVO_NO_OUTPUT_REQUESTED;
+    // /ABS alone or absent: absolute levels; /ABS=v signed when v < 1.
+    const bool absolute = !isGiven(p->ABSFlagEncountered, p->ABSFlagParamsSet[0]) || !(p->ABS < 1);
+    const bool truncate = !(isGiven(p->TRFlagEncountered, p->TRFlagParamsSet[0]) && p->TruncateRows <= 0);
+
+    // 5. Row budget.
+    const float sampleRate = static_cast<float>(1.0 / in.info.delta);
+    const int64_t N = getEnvelopeRowBudget(F, sampleRate, rows);
+
+    // 6. Destinations: every one named first, then refused when two name one
+    // wave or one would replace an input the search still reads.
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    char base[MAX_OBJ_NAME + 1];
+    if (int err = getBaseName(p->NFlagEncountered, p->NFlagParamsSet[0], p->baseNameStr, "CrossingEnvs",
+                              p->InputWave.waveH, base))
+        return err;
+    DestWave dB, dtdB, pa, dtPa, times, counts;
+    auto resolve = [&](bool want, int enc, const DataFolderAndName& spec, int set, const char* suffix,
+                       DestWave& d) -> const DestWave* {
+        if (!want) return nullptr;
+        char name[MAX_OBJ_NAME + 1];
+        joinName(name, base, suffix);
+        resolveDest(dests, enc, spec, set, name, d);
+        return &d;
+    };
+    const DestWave* all[] = {
+        resolve(wantDB, p->DBFlagEncountered, p->dBEnv_dest, p->DBFlagParamsSet[0], "_EnvdB", dB),
+        resolve(wantDtDB, p->DTDBFlagEncountered, p->dtdBEnv_dest, p->DTDBFlagParamsSet[0], "_EnvdtdB", dtdB),
+        resolve(wantPa, p->PAFlagEncountered, p->PaEnv_dest, p->PAFlagParamsSet[0], "_EnvPa", pa),
+        resolve(wantDtPa, p->DTPAFlagEncountered, p->dtPaEnv_dest, p->DTPAFlagParamsSet[0], "_EnvdtPa", dtPa),
+        resolve(wantX, p->XFlagEncountered, p->timeX_dest, p->XFlagParamsSet[0], "_EnvX", times),
+        resolve(wantN, p->XNFlagEncountered, p->Cnt_dest, p->XNFlagParamsSet[0], "_EnvN", counts)};
+    if (int err = refuseSharedDestinations(kOp, {all[0], all[1], all[2], all[3], all[4], all[5]})) return err;
+    if (int err = refuseDestinationsOnInputs(kOp, {all[0], all[1], all[2], all[3], all[4], all[5]},
+                                             {in.first, in.second}))
+        return err;
+
+    const CountInt* dims = in.info.dims;
+    const CountInt columnDim = haveSecond ? 2 : dims[1];
+    const CountInt columnsTotal = channels * in.info.layers() * in.info.chunks();
+    HeldWaves held;
+    struct Made {
+        DestWave* dest;
+        const char* units;
+        float* data;
+    };
+    std::vector<Made> made;
+    auto make = [&](bool want, DestWave& d, const char* units, bool isCounts) -> int {
+        if (!want) return 0;
+        const int err = isCounts ? makeDestWave(d, kDestReplace, channels, dims[2], dims[3], 0, NT_FP32)
+                                 : makeDestWave(d, kDestReplace, N, columnDim, dims[2], dims[3], NT_FP32);
+        if (err) return err;
+        if (int e = held.hold(d.wave)) return e;
+        if (int e = copyRowAndColumnUnits(in.first, d.wave)) return e;
+        if (int e = setUnits(d.wave, -1, units)) return e;
+        float* data = nullptr;
+        if (int e = getWaveData(d.wave, &data)) return e;
+        made.push_back({&d, units, data});
+        return 0;
+    };
+    if (int err = make(wantDB, dB, "dB", false)) return err;
+    if (int err = make(wantDtDB, dtdB, "dB'", false)) return err;
+    if (int err = make(wantPa, pa, "Pa", false)) return err;
+    if (int err = make(wantDtPa, dtPa, "Pa'", false)) return err;
+    if (int err = make(wantX, times, "s", false)) return err;
+    if (int err = make(wantN, counts, "s", true)) return err;
+    auto dataOf = [&](bool want, const DestWave& d) -> float* {
+        if (!want) return nullptr;
+        for (const Made& m : made)
+            if (m.dest == &d) return m.data;
+        return nullptr;
+    };
+    std::vector<float> scratchTimes, scratchCounts;
+    EnvelopeColumns out;
+    out.dB = dataOf(wantDB, dB);
+    out.dtdB = dataOf(wantDtDB, dtdB);
+    out.pa = dataOf(wantPa, pa);
+    out.dtPa = dataOf(wantDtPa, dtPa);
+    out.times = dataOf(wantX, times);
+    out.counts = dataOf(wantN, counts);
+    if (!out.times) {
+        scratchTimes.assign(static_cast<size_t>(N * columnsTotal), 0.0f);
+        out.times = scratchTimes.data();
+    }
+    if (!out.counts) {
+        scratchCounts.assign(static_cast<size_t>(columnsTotal), 0.0f);
+        out.counts = scratchCounts.data();
+    }
+    const int selection = (wantDB ? kEnvelopeDB : 0) | (wantDtDB ? kEnvelopeDtDB : 0) |
+                          (wantPa ? kEnvelopePa : 0) | (wantDtPa ? kEnvelopeDtPa : 0);
+
+    // 7-8. Every column, in parallel.
+    FilterBank bank;
+    bank.samples = in.samples;
+    bank.centerFreqs = cfs.data();
+    bank.sampleRate = sampleRate;
+    bank.startX = static_cast<float>(in.info.offset);
+    bank.rows = rows;
+    bank.channels = channels;
+    bank.firstRow = in.range.first;
+    bank.lastRow = in.range.specified ? in.range.last : rows;
+    parallelFor(columnsTotal, [&](int64_t c) {
+        std::vector<float> scratch(static_cast<size_t>(rows));
+        getEnvelopes(c, bank, absolute, N, selection, out, scratch.data());
+    });
+
+    // 9. Cut to the largest count.
+    if (truncate) {
+        float K = 0;
+        for (CountInt c = 0; c < columnsTotal; ++c) K = std::max(K, out.counts[c]);
+        const int64_t kept = static_cast<int64_t>(K);
+        if (kept >= 1 && kept <= N) {
+            for (const Made& m : made) {
+                if (m.dest == &counts) continue;
+                if (int err = shortenRows(m.dest->wave, N, kept)) return err;
+            }
+        }
+    }
+
+    // 10. Mark and bind.
+    for (const Made& m : made)
+        if (int err = finishDest(*m.dest)) return err;
+    return 0;
 }
 
 int RegisterOrvo_CrossingEnvelope() {

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "filterbank/filter_waves.h"
 #include "filterbank/gammatone_design.h"
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/biquad_bank.h"
 
 // Laid out by the host from the template, in template order: per flag and
@@ -63,157 +64,147 @@ struct Orvo_FilterBiquadParams {
 
 namespace {
 
+constexpr const char* kName = "Orvo_FilterBiquad";
 constexpr const char* kAlertTitle = "Orvo_FilterBiquad Warning";
+
+// What the call asks for, read from the record once.
+struct Choices {
+    double earQ = orvo::kDefaultEarQ;
+    double minBW = orvo::kDefaultMinBW;
+    bool useRMS = false;       // /RMS: the formula RMS scale of the centre frequency
+    bool clearDelays = false;  // /C
+    bool haveCF = false;       // /CF
+    double cf = 0;
+    bool haveCoefs = false;    // /COEF
+    bool wantL = false;        // /L: the centre frequency as a free wave, output as one bank channel
+    bool keepDelays = false;   // /D
+    bool toDest = false;       // /DEST; else the input is filtered in place
+};
+
+Choices readChoices(const Orvo_FilterBiquadParams* p) {
+    using namespace orvo;
+    Choices c;
+    c.earQ = numberOr(p->QFlagEncountered, p->QFlagParamsSet[0], p->earQ, kDefaultEarQ);
+    c.minBW = numberOr(p->BFlagEncountered, p->BFlagParamsSet[0], p->minBW, kDefaultMinBW);
+    c.useRMS = switchOnUntruncated(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->useRMSscales);
+    c.clearDelays = switchOnUntruncated(p->CFlagEncountered, p->CFlagParamsSet[0], p->clearDelays);
+    c.haveCF = isGiven(p->CFFlagEncountered, p->CFFlagParamsSet[0]);
+    c.cf = c.haveCF ? p->CF : 0.0;
+    c.haveCoefs = p->COEFFlagEncountered != 0;
+    c.wantL = p->LFlagEncountered != 0;
+    c.keepDelays = p->DFlagEncountered != 0;
+    c.toDest = p->DESTFlagEncountered != 0;
+    return c;
+}
+
+// The 20 coefficients: from /COEF (64-bit, 20 rows), else designed for /CF.
+int getCoefs(const Orvo_FilterBiquadParams* p, const Choices& c, double fs, double coefs[orvo::kCoefsPerFilter]) {
+    using namespace orvo;
+    if (!c.haveCoefs) return calculateFilterCoefs(coefs, fs, c.cf, c.earQ, c.minBW);
+    InputWave info;
+    if (int err = getInputWave(p->BiquadCoefs, NT_FP64, info)) return err;
+    if (info.rows() != kCoefsPerFilter) return ORVO_COEFS_ROWS;
+    const double* data = nullptr;
+    if (int err = getWaveData(p->BiquadCoefs, &data)) return err;
+    std::copy_n(data, kCoefsPerFilter, coefs);
+    return 0;
+}
+
+// /L needs /CF and a signal of at most 2 columns: an alert, and the call
+// ends without doing anything (1), else 0.
+int refuseL(const Choices& c, const orvo::InputWave& in) {
+    if (!c.wantL) return 0;
+    if (!c.haveCF) {
+        orvo::alert(kAlertTitle, "The /L flag requires a center frequency > 0 passed using the /CF flag.");
+        return 1;
+    }
+    if (in.columns() > 2 || in.dims[2] > 0 || in.dims[3] > 0) {
+        orvo::alert(kAlertTitle, "The /L flag requires that srcWaveName have 2 columns and no higher dimensions.");
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
 int ExecuteOrvo_FilterBiquad(Orvo_FilterBiquadParams* p) {
     using namespace orvo;
-
-    // 1. Flags, the notice, the input.
-    const double earQ = numberOr(p->QFlagEncountered, p->QFlagParamsSet[0], p->earQ, kDefaultEarQ);
-    const double minBW = numberOr(p->BFlagEncountered, p->BFlagParamsSet[0], p->minBW, kDefaultMinBW);
-    const bool useRMS = switchOnUntruncated(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->useRMSscales);
-    const bool clear = switchOnUntruncated(p->CFlagEncountered, p->CFlagParamsSet[0], p->clearDelays);
-    const bool haveCF = isGiven(p->CFFlagEncountered, p->CFFlagParamsSet[0]);
-    const bool haveCoefs = p->COEFFlagEncountered != 0;
-    const bool wantL = p->LFlagEncountered != 0;
-    if (earQ != kDefaultEarQ || minBW != kDefaultMinBW)
+    const Choices c = readChoices(p);
+    if (c.earQ != kDefaultEarQ || c.minBW != kDefaultMinBW)
         notice("Orvo_FilterBiquad: default RMS scaling may not be appropriate for non-default /Q or /B values\r");
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    DestinationPlan plan(kName);
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
+
+    // Input checks, all before any wave is touched, so that a call that
+    // fails leaves the delays it would have cleared.
     InputWave in;
     if (int err = getSignalWave(p->Input, in)) return err;
+    if (!c.haveCF && !c.haveCoefs) return ORVO_NEED_COEFS_OR_CF;
+    // The sampling rate as the 32-bit delta gives it.
+    const double fs = 1.0 / static_cast<double>(static_cast<float>(in.delta));
+    if (c.haveCF && !(c.cf >= 1 && c.cf <= fs / 2)) return ORVO_FREQUENCY_RANGE;
+    double coefs[kCoefsPerFilter];
+    if (int err = getCoefs(p, c, fs, coefs)) return err;
+    if (refuseL(c, in)) return 0;
     const CountInt rows = in.rows();
     const CountInt columns = in.columns() * in.layers() * in.chunks();
     char inputName[MAX_OBJ_NAME + 1] = {};
     WaveName(p->Input, inputName);
 
-    // The checks of steps 2 and 3 come before any wave is touched, so that a
-    // call that fails leaves the delays it would have cleared.
-    if (!haveCF && !haveCoefs) return ORVO_NEED_COEFS_OR_CF;
-    const double cf = haveCF ? p->CF : 0.0;
-    // The sampling rate as the 32-bit delta gives it.
-    const double fs = 1.0 / static_cast<double>(static_cast<float>(in.delta));
-    if (haveCF && !(cf >= 1 && cf <= fs / 2)) return ORVO_FREQUENCY_RANGE;
-    double coefs[kCoefsPerFilter];
-    if (haveCoefs) {
-        InputWave c;
-        if (int err = getInputWave(p->BiquadCoefs, NT_FP64, c)) return err;
-        if (c.rows() != kCoefsPerFilter) return ORVO_COEFS_ROWS;
-        const double* data = nullptr;
-        if (int err = getWaveData(p->BiquadCoefs, &data)) return err;
-        std::copy_n(data, kCoefsPerFilter, coefs);
-    } else {
-        calculateFilterCoefs(coefs, fs, cf, earQ, minBW);
-    }
-    if (wantL && !haveCF) {
-        alert(kAlertTitle, "The /L flag requires a center frequency > 0 passed using the /CF flag.");
-        return 0;
-    }
-    if (wantL && (in.columns() > 2 || in.dims[2] > 0 || in.dims[3] > 0)) {
-        alert(kAlertTitle, "The /L flag requires that srcWaveName have 2 columns and no higher dimensions.");
-        return 0;
-    }
-    const bool toDest = p->DESTFlagEncountered != 0;
-    // Filtering into a destination reads a copy: the destination may be the input.
-    std::vector<float> source;
-    if (toDest) {
-        if (int err = copyWaveFloats(p->Input, source)) return err;
+    // Destinations, in the order they are made: the delays (10 values per
+    // column, laid out like the input's columns; they may not land on the
+    // input, which would be kept as its own filter state or lost to a zeroed
+    // one), the /L wave (free), the output (shaped like the input, or with /L
+    // one bank channel of two ear layers). The output may land on the input.
+    const CountInt layers = in.dims[1] > 0 ? in.dims[2] : 0;
+    const CountInt chunks = in.dims[1] > 0 && in.dims[2] > 0 ? in.dims[3] : 0;
+    PlannedDest& delays = plan.add(c.keepDelays, destFlag(p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0]),
+                                   inputName, "_delays");
+    delays.sized(kBiquadStateFloats, in.dims[1], layers, chunks).keepingState();
+    delays.keepingInputs("the delays may not replace the input");
+    if (c.clearDelays) delays.filled(DestFill::Zero);
+    PlannedDest& cfOut = plan.add(c.wantL, destFlag(p->LFlagEncountered, p->CFs, p->LFlagParamsSet[0]), "CFs");
+    cfOut.sized(1, 0, 0, 0, NT_FP64).withOptions(kDestFree);
+    PlannedDest& out = plan.add(c.toDest, destFlag(p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0]),
+                                inputName, "_filtered");
+    if (c.wantL)
+        out.sized(rows, 1, 2);
+    else
+        out.sized(rows, in.dims[1], layers, chunks);
+    const float* source = nullptr;
+    if (int err = plan.input(p->Input, &source)) return err;
+    if (int err = plan.make()) return err;
+    if (c.wantL) cfOut.data<double>()[0] = c.cf;
+    if (c.toDest) {
+        if (int err = setRowScaling(out.wave(), in.delta, in.offset, "s")) return err;
+        if (int err = setUnits(out.wave(), -1, "Pa")) return err;
     }
 
-    // Destinations are named before any is made, in the order they are made
-    // (a default-named one follows the folder of a named one before it). The
-    // delays may not share a wave with the output, nor land on the input: an
-    // input of 10 rows per column would be kept as its own filter state, any
-    // other would be lost to a zeroed state (before it is filtered, when in
-    // place). The output may land on the input or the coefficients, both
-    // read aside above; the /L wave is free and has no name to share.
-    const bool keepDelays = p->DFlagEncountered != 0;
-    DestWave delays, cfWave, out;
-    if (keepDelays) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, inputName, "_delays");
-        resolveDest(dests, p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0], name, delays);
-    }
-    if (wantL) resolveDest(dests, p->LFlagEncountered, p->CFs, p->LFlagParamsSet[0], "CFs", cfWave);
-    if (toDest) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, inputName, "_filtered");
-        resolveDest(dests, p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0], name, out);
-    }
-    if (int err = refuseSharedDestinations("Orvo_FilterBiquad",
-                                           {keepDelays ? &delays : nullptr, toDest ? &out : nullptr}))
-        return err;
-    if (keepDelays && destLandsOn(delays, p->Input)) {
-        notice("Orvo_FilterBiquad: the delays may not replace the input, %s\r", inputName);
-        return ORVO_EXCLUSIVE_FLAGS;
-    }
-
-    // 2. Delays: 10 values per column, laid out like the input's columns.
+    // Every column through the same filter with its own state; in place
+    // without /DEST. A one-column input under /L fills the left layer only.
     std::vector<float> scratchState;
-    if (keepDelays) {
-        if (int err = makeDelaysWave(delays, kBiquadStateFloats, in.dims[1], in.dims[1] > 0 ? in.dims[2] : 0,
-                                     in.dims[1] > 0 && in.dims[2] > 0 ? in.dims[3] : 0, clear))
-            return err;
-    } else {
+    float* state = delays.data<float>();
+    if (!c.keepDelays) {
         scratchState.assign(static_cast<size_t>(kBiquadStateFloats * columns), 0.0f);
-    }
-
-    // 3. With /L, the centre frequency as a one-row free wave.
-    if (wantL) {
-        if (int err = makeDestWave(cfWave, kDestFree, 1, 0, 0, 0, NT_FP64)) return err;
-        double* v = nullptr;
-        if (int err = getWaveData(cfWave.wave, &v)) return err;
-        v[0] = cf;
-    }
-
-    // 4. The output: a destination shaped like the input (with /L one
-    // filter-bank channel of two ear layers), or the input itself.
-    waveHndl target = p->Input;
-    if (toDest) {
-        int err = wantL ? makeDestWave(out, kDestReplace, rows, 1, 2, 0, NT_FP32)
-                        : makeDestWave(out, kDestReplace, rows, in.dims[1], in.dims[1] > 0 ? in.dims[2] : 0,
-                                       in.dims[1] > 0 && in.dims[2] > 0 ? in.dims[3] : 0, NT_FP32);
-        if (err) return err;
-        if (int e = setRowScaling(out.wave, in.delta, in.offset, "s")) return e;
-        if (int e = setUnits(out.wave, -1, "Pa")) return e;
-        target = out.wave;
-    }
-    const CountInt outPoints = wantL && toDest ? rows * 2 : rows * columns;
-    if (int err = checkStillSized(target, NT_FP32, outPoints)) return err;
-    float* state = scratchState.data();
-    if (keepDelays) {
-        if (int err = checkStillSized(delays.wave, NT_FP32, kBiquadStateFloats * columns)) return err;
-        if (int err = getWaveData(delays.wave, &state)) return err;
+        state = scratchState.data();
     }
     float* output = nullptr;
-    if (int err = getWaveData(target, &output)) return err;
-
-    // 5. Every column through the same filter with its own state; in place
-    // without /DEST. A one-column input under /L fills the left layer only.
-    const float scale = useRMS ? static_cast<float>(getFormulaRMSScale(cf)) : 1.0f;
-    const CountInt filtered = std::min<CountInt>(columns, outPoints / std::max<CountInt>(rows, 1));
+    if (int err = getWaveData(c.toDest ? out.wave() : p->Input, &output)) return err;
+    const CountInt filtered = c.wantL && c.toDest ? std::min<CountInt>(columns, 2) : columns;
+    const float scale = c.useRMS ? static_cast<float>(getFormulaRMSScale(c.cf)) : 1.0f;
     std::vector<BiquadChannel> work(static_cast<size_t>(filtered));
-    for (CountInt c = 0; c < filtered; ++c) {
-        work[c].coefs = coefs;
-        work[c].input = toDest ? source.data() + c * rows : output + c * rows;
-        work[c].output = output + c * rows;
-        work[c].state = state + kBiquadStateFloats * c;
-        work[c].scale = scale;
+    for (CountInt k = 0; k < filtered; ++k) {
+        work[k].coefs = coefs;
+        work[k].input = (c.toDest ? source : output) + k * rows;
+        work[k].output = output + k * rows;
+        work[k].state = state + kBiquadStateFloats * k;
+        work[k].scale = scale;
     }
     filterBiquadChannels(work.data(), filtered, rows);
 
-    // 6. Mark and bind.
-    if (keepDelays) {
-        if (int err = finishDest(delays)) return err;
-    }
-    if (wantL) {
-        if (int err = finishDest(cfWave)) return err;
-    }
-    if (toDest) return finishDest(out);
-    WaveHandleModified(p->Input);
-    return 0;
+    // Outputs marked and bound; the input when filtered in place.
+    if (!c.toDest) WaveHandleModified(p->Input);
+    return plan.finish();
 }
 
 int RegisterOrvo_FilterBiquad() {

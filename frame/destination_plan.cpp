@@ -181,11 +181,15 @@ int DestinationPlan::make(PlannedDest& dest) {
     return makeOne(dest);
 }
 
+int DestinationPlan::finish(PlannedDest& d) {
+    if (!d.made || d.finished) return 0;
+    d.finished = true;
+    return finishDest(d.dest);
+}
+
 int DestinationPlan::finish() {
-    for (const PlannedDest& d : dests_) {
-        if (!d.made) continue;
-        if (int err = finishDest(d.dest)) return err;
-    }
+    for (PlannedDest& d : dests_)
+        if (int err = finish(d)) return err;
     return 0;
 }
 

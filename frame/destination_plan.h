@@ -56,6 +56,7 @@ struct PlannedDest {
     bool keepState = false;         // see keepingState()
     const char* inputRefusal = nullptr;   // set: landing on an input of the plan is refused (10008)
     bool made = false;
+    bool finished = false;
     void* values = nullptr;         // the wave's data once made
 
     // Sizes (unused 0) and type; may be set any time before the wave is made.
@@ -120,6 +121,12 @@ public:
     // make(): checked for outputs that may not replace it, not copied.
     int input(waveHndl wave) { return addInput(wave, nullptr, 0); }
 
+    // The checks of make() (two outputs of one wave, outputs that may not
+    // replace an input) and the copies, without making anything: for an
+    // operation with checks of its own between naming and making, so that
+    // a refused name is reported first.
+    int check() { return checkAndSetAside(); }
+
     // Makes every wanted output not made yet, in list order. On the first
     // call: two wanted outputs naming one wave give a notice and
     // ORVO_EXCLUSIVE_FLAGS, as does an output that may not replace an input
@@ -130,8 +137,11 @@ public:
     // whole list): for an operation whose outputs are made in stages.
     int make(PlannedDest& dest);
 
-    // Every made output marked modified and bound to its wave reference.
+    // Every made output not finished yet marked modified and bound to its
+    // wave reference.
     int finish();
+    // Only `dest`, when made: for an output complete before the others.
+    int finish(PlannedDest& dest);
 
     // True when a wanted output lands on `wave` (resolved names only).
     bool replaces(waveHndl wave) const;

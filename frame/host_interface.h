@@ -96,6 +96,11 @@ enum {
     HOST_NOT_IMPLEMENTED_FORMAT = 3017,
     HOST_WAVE_IN_USE = 3018,            // a held wave (or a folder holding one) cannot be killed
     HOST_ALERT_RAISED = 3019,           // strict alerts: an alert fails the command that raised it
+    // Files read and written by the host's file commands.
+    HOST_FILE_NOT_READABLE = 3101,      // missing, unreadable or cut short
+    HOST_FILE_BAD_FORMAT = 3102,        // not of the kind the command reads, or damaged
+    HOST_FILE_NOT_WRITABLE = 3103,      // the path cannot be written, or the disk filled
+    HOST_FILE_EXISTS = 3104,            // the file exists and no overwrite was asked for
 };
 
 // ---- parameter-record value kinds -----------------------------------------

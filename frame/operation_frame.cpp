@@ -262,6 +262,19 @@ int setStrVars(std::initializer_list<StrVar> vars) {
     return 0;
 }
 
+int setVarsInFolder(DataFolderHandle folder, std::initializer_list<NumVar> nums,
+                    std::initializer_list<StrVar> strs) {
+    DataFolderHandle previous = nullptr;
+    if (folder) {
+        if (GetCurrentDataFolder(&previous) != 0 || !previous) return NULL_DATAFOLDER_REF;
+        if (SetCurrentDataFolder(folder) != 0) return NULL_DATAFOLDER_REF;
+    }
+    int err = setNumVars(nums);
+    if (!err) err = setStrVars(strs);
+    if (folder && SetCurrentDataFolder(previous) != 0 && !err) err = NULL_DATAFOLDER_REF;
+    return err;
+}
+
 static std::string formatText(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);

@@ -289,6 +289,11 @@ struct StrVar {
 // Sets each in order; the first failure's code.
 int setNumVars(std::initializer_list<NumVar> vars);
 int setStrVars(std::initializer_list<StrVar> vars);
+// The same with `folder` current while they are set (the current data folder
+// when null), the previous current folder restored afterwards, on every path:
+// NULL_DATAFOLDER_REF when the current folder cannot be read or restored.
+int setVarsInFolder(DataFolderHandle folder, std::initializer_list<NumVar> nums,
+                    std::initializer_list<StrVar> strs = {});
 
 // Formats printf-style and prints to the history with XOPNotice2; a "\r" is
 // added when the text does not end in one. Notices begin with the

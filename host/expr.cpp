@@ -1,4 +1,5 @@
 #include "host/expr.h"
+#include "host/vector_math.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,10 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace orvo::host {
 
@@ -43,6 +48,8 @@ double fNumtype(double v) { return std::isnan(v) ? 2 : (std::isinf(v) ? 1 : 0); 
 using Fn1Ptr = double (*)(double);
 const Fn1Ptr kFn1[] = {fSqrt, fExp,  fLn,   fLog,  fSin,   fCos,   fTan,   fAsin,   fAcos,
                        fAtan, fAbs,  fSign, fFloor, fCeil, fRound, fTrunc, fNumtype};
+// exp .. atan have array forms in the vector math library, in VecFn order.
+constexpr int kFirstVecFn = 1, kLastVecFn = 9;
 
 double fn2(int id, double a, double b) {
     switch (id) {
@@ -922,6 +929,10 @@ Vec evalBlock(const Node& n, Block& b) {
             Vec a = evalBlock(*n.kids[0], b);
             Fn1Ptr fp = kFn1[n.fn];
             if (a.scalar) { out[0] = fp(a.v[0]); return {out, true}; }
+            if (n.fn >= kFirstVecFn && n.fn <= kLastVecFn) {
+                applyVecFn(static_cast<VecFn>(n.fn - kFirstVecFn), a.v, out, cnt);
+                return {out, false};
+            }
             for (int i = 0; i < cnt; ++i) out[i] = fp(a.v[i]);
             return {out, false};
         }
@@ -995,8 +1006,9 @@ Vec evalBlock(const Node& n, Block& b) {
     }
 }
 
-void storeBlock(Wave& w, CountInt k0, Vec v, int n) {
-    char* data = dataOf(w);
+// Other types than the two float ones are stored by writeReal, into the
+// wave's own block only.
+void storeBlock(Wave& w, char* data, CountInt k0, Vec v, int n) {
     switch (w.type) {
         case NT_FP32: {
             float* d = reinterpret_cast<float*>(data) + k0;
@@ -1100,9 +1112,11 @@ BlockPlan planBlocks(HostState& hs, Wave& dest, Node& root) {
     return plan;
 }
 
-// Elements begin..end-1 block by block; stop is raised by a failing neighbour.
-int assignRange(HostState& hs, Wave& dest, const Node& root, const BlockPlan& plan, CountInt begin, CountInt end,
-                Fail& f, const std::atomic<bool>& stop) {
+// Elements begin..end-1 block by block, stored into the data at into (the
+// destination's own, or a block that will replace it); stop is raised by a
+// failing neighbour.
+int assignRange(HostState& hs, Wave& dest, char* into, const Node& root, const BlockPlan& plan, CountInt begin,
+                CountInt end, Fail& f, const std::atomic<bool>& stop) {
     Block b{hs, f, dest};
     b.mem.assign(static_cast<size_t>(plan.bufs) * kBlock, 0.0);
     for (int d = 0; d < kDimCount; ++d) {
@@ -1139,7 +1153,7 @@ int assignRange(HostState& hs, Wave& dest, const Node& root, const BlockPlan& pl
         }
         Vec v = evalBlock(root, b);
         if (f.code) return f.code;
-        storeBlock(dest, k0, v, cnt);
+        storeBlock(dest, into, k0, v, cnt);
         if ((sinceCheck += cnt) >= kAbortStride) {
             sinceCheck = 0;
             if (abortCheck(hs, f)) return f.code;
@@ -1149,17 +1163,40 @@ int assignRange(HostState& hs, Wave& dest, const Node& root, const BlockPlan& pl
     return 0;
 }
 
+// The cores this process may run on (its CPU affinity, as a scheduler or
+// taskset set it), at most OMP_NUM_THREADS when that is set, unless the host
+// was given a number (orvo --threads): the plug-in's parallel loops obey the
+// same limits.
+int assignmentThreads(const HostState& hs) {
+    if (hs.options.threads > 0) return hs.options.threads;
+    static const int n = [] {
+        int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#ifdef __linux__
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
+#endif
+        if (const char* v = std::getenv("OMP_NUM_THREADS")) {
+            char* end = nullptr;
+            long k = std::strtol(v, &end, 10);
+            if (end != v && k > 0) cores = static_cast<int>(std::min<long>(cores, k));
+        }
+        return cores;
+    }();
+    return n;
+}
+
 // Large waves are split into contiguous pieces evaluated on their own
 // threads: block-wise evaluation reads only inputs and the destination at
 // the element itself, and every piece writes only its own elements.
-int assignBlocks(HostState& hs, Wave& dest, Node& root, Fail& f) {
+int assignBlocks(HostState& hs, Wave& dest, char* into, Node& root, Fail& f) {
     BlockPlan plan = planBlocks(hs, dest, root);
     CountInt total = pointCount(dest);
     constexpr CountInt kPieceMin = CountInt(1) << 17;
-    int threads = static_cast<int>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
+    int threads = assignmentThreads(hs);
     int pieces = static_cast<int>(std::min<CountInt>(threads, total / kPieceMin));
     std::atomic<bool> stop{false};
-    if (pieces <= 1) return assignRange(hs, dest, root, plan, 0, total, f, stop);
+    if (pieces <= 1) return assignRange(hs, dest, into, root, plan, 0, total, f, stop);
     CountInt per = (total + pieces - 1) / pieces;
     per = (per + kBlock - 1) / kBlock * kBlock;
     std::vector<Fail> fails(static_cast<size_t>(pieces));
@@ -1168,7 +1205,7 @@ int assignBlocks(HostState& hs, Wave& dest, Node& root, Fail& f) {
         CountInt begin = i * per, end = std::min(total, begin + per);
         if (begin >= end) break;
         pool.emplace_back([&, i, begin, end] {
-            if (assignRange(hs, dest, root, plan, begin, end, fails[static_cast<size_t>(i)], stop))
+            if (assignRange(hs, dest, into, root, plan, begin, end, fails[static_cast<size_t>(i)], stop))
                 stop.store(true, std::memory_order_relaxed);
         });
     }
@@ -1205,13 +1242,50 @@ int assignPoints(HostState& hs, Wave& dest, const Node& root, Fail& f) {
     return 0;
 }
 
+// Large assignments evaluated block-wise store into a second block and swap
+// it with the wave's own, which is kept as the spare for the next assignment
+// of the same byte count: a failure leaves the wave's block untouched, so no
+// backup copy is needed, and a repeated assignment writes into pages that are
+// already mapped. Smaller ones, and blocks above kLargestSpare, take the
+// backup path, as does an assignment when no second block can be had.
+constexpr BCInt kSmallestSpare = BCInt(1) << 20;
+constexpr BCInt kLargestSpare = BCInt(1) << 30;
+constexpr int kNoSpare = -1;
+
+int assignIntoSpare(HostState& hs, Wave& dest, Node& root, Fail& f) {
+    if (dest.type != NT_FP32 && dest.type != NT_FP64) return kNoSpare;
+    const BCInt bytes = BCInt(pointCount(dest)) * elementSize(dest.type);
+    if (bytes < kSmallestSpare || bytes > kLargestSpare) return kNoSpare;
+    SpareBlock& spare = hs.spareBlock;
+    if (spare.block && spare.bytes != bytes) {
+        freeBlock(spare.block);
+        spare.block = nullptr;
+    }
+    if (!spare.block) {
+        spare.block = newBlock(bytes, false);
+        if (!spare.block) return kNoSpare;
+        spare.bytes = bytes;
+    }
+    OrvoWaveRec* into = spare.block;
+    if (int rc = assignBlocks(hs, dest, reinterpret_cast<char*>(into) + kWaveDataOffset, root, f)) return rc;
+    spare.block = dest.block;
+    dest.block = into;
+    dest.block->wave = &dest;
+    ++dest.modified;
+    return 0;
+}
+
 }  // namespace
 
 // ---- public ------------------------------------------------------------------
 
 std::string formatNumber(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
+    // Whole numbers up to 2^53 (every one exactly representable) print in full.
+    if (v == std::trunc(v) && std::fabs(v) <= 9007199254740992.0 && !(v == 0 && std::signbit(v)))
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
 
@@ -1270,10 +1344,13 @@ int assignWave(HostState& hs, Wave& dest, std::unique_ptr<Node> expr, Fail& f) {
         return f.set(HOST_WRONG_KIND, text ? "text wave '" + dest.name + "' needs a string expression"
                                            : "numeric wave '" + dest.name + "' needs a numeric expression");
     fold(expr, hs, &dest);
+    const bool blocks = !text && blockSafe(*expr, &dest, false);
+    if (blocks) {
+        if (int rc = assignIntoSpare(hs, dest, *expr, f); rc != kNoSpare) return rc;
+    }
     Backup bk;
     backupWave(dest, bk);
-    int rc = (!text && blockSafe(*expr, &dest, false)) ? assignBlocks(hs, dest, *expr, f)
-                                                       : assignPoints(hs, dest, *expr, f);
+    int rc = blocks ? assignBlocks(hs, dest, dataOf(dest), *expr, f) : assignPoints(hs, dest, *expr, f);
     if (rc) {
         restoreWave(dest, bk);
         return rc;
@@ -1287,11 +1364,17 @@ bool readPathText(Scanner& sc, const ExprEnv& env, std::string& text, Fail& f, b
     return p.pathText(text, expressionContext);
 }
 
+std::vector<std::string> hostCommandNames() { return {std::begin(kHostCommands), std::end(kHostCommands)}; }
+
 bool isReservedName(const HostState& hs, std::string_view name) {
     if (findBuiltin(name)) return true;
     for (const char* c : kHostCommands)
         if (equalNoCase(name, c)) return true;
     if (equalNoCase(name, "pi") || equalNoCase(name, "inf") || equalNoCase(name, "nan")) return true;
+    static const char* const kBlockWords[] = {"for", "endfor", "if", "elseif", "else", "endif", "do",
+                                              "while", "break", "continue", "quit", "exit"};
+    for (const char* w : kBlockWords)
+        if (equalNoCase(name, w)) return true;
     std::string key = lower(name);
     return hs.operationIndex.count(key) || hs.functionIndex.count(key);
 }

@@ -62,6 +62,9 @@ int assignWave(HostState& hs, Wave& dest, std::unique_ptr<Node> expr, Fail& f);
 // or ':' continue past a name, so "c ? a : b" stays a conditional.
 bool readPathText(Scanner& sc, const ExprEnv& env, std::string& text, Fail& f, bool expressionContext = false);
 
+// The host's own command names.
+std::vector<std::string> hostCommandNames();
+
 // Names the language reserves (commands, functions, constants).
 bool isReservedName(const HostState& hs, std::string_view name);
 
@@ -69,6 +72,7 @@ bool isReservedName(const HostState& hs, std::string_view name);
 // point number over the whole wave). Returns 0 or HOST_INDEX_OUT_OF_RANGE.
 int elementIndex(const Wave& w, const double* idx, int count, CountInt& flat, Fail& f);
 
-std::string formatNumber(double v);     // "%g"
+// "%g", except that whole numbers up to 2^53 print in full (2880001, not 2.88e+06).
+std::string formatNumber(double v);
 
 }  // namespace orvo::host

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <regex>
 
 #include "host/host_state.h"
+#include "host/expr.h"
 #include "host/interpreter.h"
+#include "host/script.h"
 
 namespace orvo {
 
@@ -132,7 +135,60 @@ std::string Host::operationTemplate(const std::string& name) const {
 
 int Host::execute(const std::string& text, const std::string& source, int firstLine, bool keepGoing) {
     g_host = state_.get();
+    state_->quitRequested = false;
+    state_->quitStatus = -1;
     return runText(*state_, text, source, firstLine, keepGoing);
+}
+
+bool Host::quitRequested() const { return state_->quitRequested; }
+
+int Host::quitStatus() const { return state_->quitStatus; }
+
+bool Host::needsMoreLines(const std::string& text) const { return textIsIncomplete(text); }
+
+int Host::defineVariable(const std::string& name, const std::string& value, std::string& error) {
+    HostState& hs = *state_;
+    if (!isValidName(name) || isReservedName(hs, name)) {
+        error = "'" + name + "' cannot name a variable";
+        return HOST_BAD_NAME;
+    }
+    if (const Folder::Entry* e = findEntry(hs.root.get(), name)) {
+        if (e->kind == WAVE_OBJECT || e->kind == DATAFOLDER_OBJECT) {
+            error = "'" + name + "' already names a wave or data folder";
+            return NAME_IN_USE;
+        }
+        removeVariable(hs.root.get(), static_cast<Variable*>(e->object));
+    }
+    // A number as the language writes it, with an optional sign.
+    static const std::regex kNumber(
+        "[+-]?([0-9]+\\.?[0-9]*([eE][+-]?[0-9]+)?|\\.[0-9]+([eE][+-]?[0-9]+)?|0[xX][0-9a-fA-F]+|[nN][aA][nN]|[iI][nN][fF])");
+    if (std::regex_match(value, kNumber)) {
+        size_t at = value[0] == '+' || value[0] == '-' ? 1 : 0;
+        std::string body = value.substr(at);
+        double v = equalNoCase(body, "nan")   ? std::numeric_limits<double>::quiet_NaN()
+                   : equalNoCase(body, "inf") ? std::numeric_limits<double>::infinity()
+                   : body.size() > 2 && (body[1] == 'x' || body[1] == 'X')
+                       ? static_cast<double>(std::strtoull(body.c_str() + 2, nullptr, 16))
+                       : std::strtod(body.c_str(), nullptr);
+        setNumVariable(hs.root.get(), name, value[0] == '-' ? -v : v);
+        return 0;
+    }
+    std::string s = value;
+    if (!s.empty() && s.front() == '"') {
+        // A quoted string is read as the language reads a string literal.
+        Fail f;
+        Scanner sc(s);
+        ExprEnv env;
+        env.hs = &hs;
+        std::unique_ptr<Node> n = parseExpression(sc, env, f);
+        if (!n || n->op != Op::StrConst || !sc.atEnd()) {
+            error = "the string " + value + " is not well formed";
+            return HOST_SYNTAX_ERROR;
+        }
+        s = n->str;
+    }
+    setStrVariable(hs.root.get(), name, s, false);
+    return 0;
 }
 
 const std::vector<std::string>& Host::errors() const { return state_->errors; }
@@ -182,6 +238,57 @@ std::string Host::strVar(const std::string& path) const {
 std::vector<std::pair<int, std::string>> Host::lastWaveRefs() const { return state_->waveRefs; }
 
 void Host::setAbort(bool on) { state_->abortFlag.store(on); }
+
+bool Host::abortRequested() const { return state_->abortFlag.load(); }
+
+int Host::callWithNothingGiven(const std::string& name) {
+    HostState& hs = *state_;
+    g_host = state_.get();
+    auto it = hs.operationIndex.find(lower(name));
+    if (it == hs.operationIndex.end()) return HOST_UNKNOWN_NAME;
+    const Operation& op = *hs.operations[it->second];
+    std::vector<uint64_t> record(static_cast<size_t>(op.recordSize) / 8 + 1, 0);
+    hs.running = &op;
+    hs.pendingVars.clear();
+    hs.issuedRefIds.clear();
+    hs.alertRaised = false;
+    int rc = op.execute(record.data());
+    hs.running = nullptr;
+    hs.pendingVars.clear();
+    endCommandFreeWaves(hs);
+    return rc;
+}
+
+std::vector<std::string> Host::commandNames() const {
+    std::vector<std::string> names = hostCommandNames();
+    for (const char* w : {"for", "endfor", "if", "elseif", "else", "endif", "do", "while", "break", "continue",
+                          "quit", "exit"})
+        names.push_back(w);
+    for (const auto& op : state_->operations) names.push_back(op->tmpl.name);
+    for (const auto& fn : state_->functions) names.push_back(fn.name);
+    return names;
+}
+
+std::vector<std::string> Host::operationFlagsAndKeywords(const std::string& name) const {
+    std::vector<std::string> out;
+    auto it = state_->operationIndex.find(lower(name));
+    if (it == state_->operationIndex.end()) return out;
+    for (const TemplateItem& item : state_->operations[it->second]->tmpl.items) {
+        if (item.kind == ItemKind::Flag) out.push_back("/" + item.name);
+        else if (item.kind == ItemKind::Keyword) out.push_back(item.name + "=");
+    }
+    return out;
+}
+
+std::vector<std::string> Host::currentFolderNames() const {
+    std::vector<std::string> out;
+    const Folder* f = state_->current;
+    for (const auto& w : f->waves) out.push_back(w->name);
+    for (const auto& v : f->numVars) out.push_back(v->name);
+    for (const auto& v : f->strVars) out.push_back(v->name);
+    for (const auto& d : f->folders) out.push_back(d->name);
+    return out;
+}
 
 void Host::setVersion(int version) { state_->options.version = version; }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +30,8 @@ struct Variable;
 struct OrvoWaveRec {
     orvo::host::Wave* wave;
     void* allocation;               // what calloc gave, for free
-    char reserved[48];
+    BCInt dataBytes;                // bytes of data after the header
+    char reserved[40];
 };
 
 // A data folder. DataFolderHandle is &folder->self, so *dfH is the folder.
@@ -70,9 +72,37 @@ using Folder = OrvoDataFolderRec;
 
 constexpr BCInt kWaveDataOffset = 64;
 
+// Blocks above this size go back to the system when freed (the allocator
+// maps them on their own), so a read through a stale pointer faults; smaller
+// ones are poisoned first.
+constexpr BCInt kPoisonBytesMax = BCInt(64) << 20;
+
+// Releases a wave's block. Its data is first filled with all-ones bytes
+// (NaN as float or double, -1 as an integer), so that an operation still
+// reading a wave its own destination replaced or killed sees NaN, in every
+// build, rather than the old values the freed memory happens to hold.
 inline void freeBlock(OrvoWaveRec* block) {
-    if (block) std::free(block->allocation);
+    if (!block) return;
+    if (block->dataBytes > 0 && block->dataBytes <= kPoisonBytesMax)
+        std::memset(reinterpret_cast<char*>(block) + kWaveDataOffset, 0xFF, static_cast<size_t>(block->dataBytes));
+    std::free(block->allocation);
 }
+
+// A data block of bytes bytes after its header, on a 64-byte boundary, its
+// contents cleared or undefined; nullptr without memory.
+OrvoWaveRec* newBlock(BCInt bytes, bool cleared);
+
+// A block kept between commands for the next wave assignment of the same
+// byte count: an assignment evaluates into it and swaps it with the wave's
+// own block, which becomes the spare (see expr.cpp).
+struct SpareBlock {
+    OrvoWaveRec* block = nullptr;
+    BCInt bytes = 0;
+    SpareBlock() = default;
+    SpareBlock(const SpareBlock&) = delete;
+    SpareBlock& operator=(const SpareBlock&) = delete;
+    ~SpareBlock() { freeBlock(block); }
+};
 
 struct Wave {
     OrvoWaveRec* block = nullptr;   // master pointer: waveHndl is &block
@@ -162,6 +192,12 @@ struct HostState {
     std::vector<std::string> errors;
 
     std::atomic<bool> abortFlag{false};
+
+    host::SpareBlock spareBlock;
+
+    // quit/exit ran: the caller stops; status -1 means "as the run went so far".
+    bool quitRequested = false;
+    int quitStatus = -1;
 
     std::mutex handleMutex;
     std::unordered_set<host::HandleRec*> handles;

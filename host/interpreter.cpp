@@ -1,4 +1,4 @@
-// Command splitting, dispatch and the host's own commands.
+// Dispatch and the host's own commands.
 #include "host/interpreter.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/expr.h"
+#include "host/file_commands.h"
 
 namespace orvo::host {
 
@@ -20,58 +21,6 @@ namespace {
 using NodeP = std::unique_ptr<Node>;
 
 constexpr int kDimCount = MAX_DIMENSIONS;
-
-struct Command {
-    std::string text;
-    int line;
-};
-
-std::vector<Command> splitCommands(const std::string& text, int firstLine) {
-    std::vector<Command> out;
-    std::string cur;
-    int line = firstLine, curLine = firstLine;
-    bool inString = false;
-    int braces = 0;
-    auto push = [&]() {
-        out.push_back({cur, curLine});
-        cur.clear();
-        curLine = line;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
-            push();
-            ++line;
-            curLine = line;
-            inString = false;
-            braces = 0;
-            continue;
-        }
-        if (c == '\r') continue;
-        if (inString) {
-            cur += c;
-            if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') cur += text[++i];
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-            while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') ++i;
-            continue;
-        } else if (c == ';' && braces == 0) {
-            push();
-            continue;
-        } else if (c == '{') {
-            ++braces;
-        } else if (c == '}' && braces > 0) {
-            --braces;
-        }
-        cur += c;
-    }
-    push();
-    return out;
-}
 
 // ---- helpers shared by the commands --------------------------------------------
 
@@ -1140,6 +1089,8 @@ int runCommand(HostState& hs, std::string_view command, Fail& f) {
                     return hc.run(c);
                 }
             }
+            for (const FileCommand* fc = fileCommands(); fc->name; ++fc)
+                if (equalNoCase(name, fc->name)) return fc->run(hs, sc, f);
             auto it = hs.operationIndex.find(lower(name));
             if (it != hs.operationIndex.end()) return callOperation(hs, *hs.operations[it->second], sc, f);
         }
@@ -1151,44 +1102,6 @@ int runCommand(HostState& hs, std::string_view command, Fail& f) {
     int rc = assignment(c);
     if (rc && f.msg.rfind("assignment: ", 0) == 0) f.msg = f.msg.substr(12);
     return rc;
-}
-
-int runText(HostState& hs, const std::string& text, const std::string& source, int firstLine, bool keepGoing) {
-    int first = 0;
-    for (const Command& cmd : splitCommands(text, firstLine)) {
-        Fail f;
-        int rc;
-        if (hs.abortFlag.exchange(false)) {
-            rc = f.set(HOST_ABORTED, "aborted by the user");
-        } else {
-            try {
-                rc = runCommand(hs, cmd.text, f);
-            } catch (const std::bad_alloc&) {
-                // The standard containers report exhaustion by throwing; turn it into the code.
-                rc = NOMEM;
-                f.code = 0;
-                f.set(NOMEM, "out of memory");
-            }
-            hs.running = nullptr;
-            endCommandFreeWaves(hs);
-            // An abort ends with the command it stopped.
-            if (rc == HOST_ABORTED) hs.abortFlag.store(false);
-        }
-        if (!rc) continue;
-        std::string msg = f.msg.empty() ? codeMessage(hs, rc) : f.msg;
-        for (char& ch : msg)
-            if (ch == '\r' || ch == '\n') ch = ' ';
-        while (!msg.empty() && msg.back() == ' ') msg.pop_back();
-        std::string line = "error " + std::to_string(rc) + " at " + source + ":" + std::to_string(cmd.line) + ": " + msg;
-        hs.errors.push_back(line);
-        if (hs.options.echoErrors) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-            std::fflush(stderr);
-        }
-        if (!first) first = rc;
-        if (!keepGoing || rc == HOST_ABORTED) break;
-    }
-    return first;
 }
 
 }  // namespace orvo::host

@@ -8,11 +8,6 @@
 
 namespace orvo::host {
 
-// Runs command text: commands end at a newline or at ';' outside strings and
-// braces, "//" starts a comment. Returns 0 or the first failed command's
-// code; each failure adds an error line. With keepGoing the remaining
-// commands still run (an abort always stops).
-int runText(HostState& hs, const std::string& text, const std::string& source, int firstLine, bool keepGoing);
 // Runs one command (no ';' or comment left in it).
 int runCommand(HostState& hs, std::string_view command, Fail& f);
 // Parses an operation call against its template, builds the parameter

@@ -98,6 +98,20 @@ BCInt memoryLimit() {
 
 }  // namespace
 
+OrvoWaveRec* newBlock(BCInt bytes, bool cleared) {
+    // calloc leaves large blocks to the kernel's zero pages; the block (and so
+    // the data after its 64-byte header) starts on a 64-byte boundary.
+    const size_t size = static_cast<size_t>(kWaveDataOffset + bytes + kWaveDataOffset);
+    void* p = cleared ? std::calloc(1, size) : std::malloc(size);
+    if (!p) return nullptr;
+    auto at = (reinterpret_cast<uintptr_t>(p) + kWaveDataOffset - 1) & ~uintptr_t(kWaveDataOffset - 1);
+    auto* block = reinterpret_cast<OrvoWaveRec*>(at);
+    block->wave = nullptr;
+    block->allocation = p;
+    block->dataBytes = bytes;
+    return block;
+}
+
 int checkDimensionSizes(const CountInt dims[MAX_DIMENSIONS]) {
     for (int d = 0; d < MAX_DIMENSIONS; ++d) {
         if (dims[d] < 0) return HOST_BAD_DIMENSIONS;
@@ -127,15 +141,11 @@ int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes) {
 namespace {
 
 int allocBlock(Wave& w, BCInt bytes) {
-    // calloc leaves large blocks to the kernel's zero pages; the block (and so
-    // the data after its 64-byte header) starts on a 64-byte boundary.
-    void* p = std::calloc(1, static_cast<size_t>(kWaveDataOffset + bytes + kWaveDataOffset));
-    if (!p) return NOMEM;
+    OrvoWaveRec* block = newBlock(bytes, true);
+    if (!block) return NOMEM;
     freeBlock(w.block);
-    auto at = (reinterpret_cast<uintptr_t>(p) + kWaveDataOffset - 1) & ~uintptr_t(kWaveDataOffset - 1);
-    w.block = reinterpret_cast<OrvoWaveRec*>(at);
+    w.block = block;
     w.block->wave = &w;
-    w.block->allocation = p;
     return 0;
 }
 
@@ -678,6 +688,10 @@ std::string hostMessage(int code) {
         case HOST_NOT_IMPLEMENTED_FORMAT: return "the format is not implemented";
         case HOST_WAVE_IN_USE: return "the wave is in use (held)";
         case HOST_ALERT_RAISED: return "an alert was raised";
+        case HOST_FILE_NOT_READABLE: return "the file cannot be read";
+        case HOST_FILE_BAD_FORMAT: return "the file is not of a kind that can be read here";
+        case HOST_FILE_NOT_WRITABLE: return "the file cannot be written";
+        case HOST_FILE_EXISTS: return "the file exists already";
         default: return {};
     }
 }

@@ -1,7 +1,17 @@
 // Orvo_ActivityAtTime: population activity of the neuron model at one time.
-// Not built yet: the record and registration are in place.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
+#include "neural/activity_inputs.h"
+#include "neural/activity_kernel.h"
+#include "neural/neuron_populations.h"
+#include "numeric/parallel.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -125,9 +135,360 @@ struct Orvo_ActivityAtTimeParams {
     int calledFromMacro;
 };
 
+namespace {
+
+using namespace orvo;
+using namespace orvo::neural;
+
+const char kTitle[] = "Orvo_ActivityAtTime Warning! ";
+
+const ActivityTexts kTexts{
+    kTitle,
+    "Operation must include the 'IPD=' or 'ILD=' keyword, along with the 'XsNs=' keyword.",
+    "Operation must include the 'XsNs=' keyword together with the 'IPD=' or 'ILD=' keywords.",
+    "Center frequencies must be passed to the Orvo_ActivityAtTime operation using the 'CFs=' keyword.",
+    "Wave of IPD and/or ILD times passed using the first parameter of the 'XsNs=' keyword should have a number of "
+    "columns equal to the number of center frequencies (see 'CFs=' keyword)",
+    "Number of carrier cues (number of rows) passed by the second parameter of the 'XsNs=' keyword should equal the "
+    "number of center frequencies (see CFs= keyword)",
+    "Wave of IPDs passed by the first parameter of the 'IPD=' keyword should have a number of columns equal to the "
+    "number of center frequencies (see 'CFs=' keyword)",
+    "Wave of IPDs passed by the first parameter of the 'IPD=' keyword should have at least 2 values (rows).",
+    "Wave of IPDs passed by the first parameter of the 'IPD=' keyword should have the same number of rows as Xs "
+    "passed using the 'XsNs=' keyword (and ILDs if passed using the 'ILD=' keyword).",
+    "Waves of IPD and ILD neurons passed using the 'IPD=' and 'ILD=' keywords must have the same number of columns.",
+    "Waves of IPD and ILD neurons passed using the 'IPD=' and 'ILD=' keywords must have the same number of rows.",
+    false,
+};
+
+int stopHere(const char* message) {
+    alert(kTitle, "%s", message);
+    return 0;
+}
+
+// A window flag {a [, b]}: two finite values in order; a value that is not
+// finite leaves its end.
+void readWindow(int encountered, const int set[2], double a, double b, bool singleIsLow, double& lo, double& hi) {
+    if (!encountered) return;
+    if (set[1]) {
+        double x = a, y = b;
+        if (std::isfinite(x) && std::isfinite(y) && x > y) std::swap(x, y);
+        if (std::isfinite(x)) lo = x;
+        if (std::isfinite(y)) hi = y;
+        return;
+    }
+    if (!std::isfinite(a)) return;
+    (singleIsLow ? lo : hi) = a;
+}
+
+bool onAbove0(double v) { return std::trunc(v) > 0; }
+
+// The at-time image axis of one label set: delta from `deltaSet`, offsets
+// from `set` (right: -|max|).
+struct RowAxis {
+    double delta = 1, left = 0, right = 0;
+};
+RowAxis labelAxis(const std::vector<float>& deltaSet, const std::vector<float>& set, int64_t N) {
+    RowAxis r;
+    if (deltaSet.empty() || set.empty()) return r;
+    const auto [dlo, dhi] = std::minmax_element(deltaSet.begin(), deltaSet.end());
+    const auto [lo, hi] = std::minmax_element(set.begin(), set.end());
+    r.delta = (double(*dhi) - *dlo) / double(N - 1);
+    r.left = *lo;
+    r.right = -std::fabs(double(*hi));
+    return r;
+}
+
+}  // namespace
+
 int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_ActivityAtTime");
+    ActivityInputs in;
+    in.quiet = quietOn(p->QFlagEncountered, p->QFlagParamsSet[0], p->Quiet);
+    const bool quiet = in.quiet;
+    const ActivityKeywords k{p->CFSKeyEncountered,
+                             p->CFs,
+                             p->XSNSKeyEncountered,
+                             p->Xs,
+                             p->Ns,
+                             {p->XSNSKeyParamsSet[0], p->XSNSKeyParamsSet[1]},
+                             p->IPDKeyEncountered,
+                             p->IPDs,
+                             p->IPDneurons,
+                             p->IPDneuronLabels,
+                             {p->IPDKeyParamsSet[0], p->IPDKeyParamsSet[1], p->IPDKeyParamsSet[2]},
+                             p->IPDLKeyEncountered,
+                             p->IPDneuronLabelsForILD,
+                             p->IPDLKeyParamsSet[0],
+                             p->ILDKeyEncountered,
+                             p->ILDs,
+                             p->ILDneurons,
+                             p->ILDneuronLabels,
+                             p->ScaleILDtoITD,
+                             {p->ILDKeyParamsSet[0], p->ILDKeyParamsSet[1], p->ILDKeyParamsSet[2], p->ILDKeyParamsSet[3]},
+                             p->WTSKeyEncountered,
+                             p->Weights,
+                             p->WTSKeyParamsSet[0],
+                             p->ENVKeyEncountered,
+                             p->FilterImpEnvWidths,
+                             p->NeuronWidth,
+                             {p->ENVKeyParamsSet[0], p->ENVKeyParamsSet[1]}};
+
+    // 1-8. Keywords, centre frequencies, cues, neurons, labels.
+    if (int err = checkCueInputs(kTexts, k, false, in)) return err == kStopped ? 0 : err;
+
+    // 9. Destination folders.
+    DestinationPlan plan("Orvo_ActivityAtTime");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
+
+    // 10. Envelope widths.
+    if (int err = checkEnvelopeInputs(kTexts, k, in)) return err == kStopped ? 0 : err;
+    const bool env = !in.envWidths.empty();
+
+    // 11-12. Limit outputs and the activity limit.
+    const int cpc = !p->CPCFlagEncountered || std::isnan(p->CPC) ? 1
+                                                                 : int(std::clamp(std::trunc(p->CPC), 1.0, 3.0));
+    const double A = limitValue(p->LIMFlagEncountered != 0, p->ActivityLimit);
+    const bool wantLimitTimes = p->LIMFlagEncountered && p->LIMFlagParamsSet[1];
+    bool wantScaled = p->LIMFlagEncountered && p->LIMFlagParamsSet[2];
+    if (wantScaled && cpc < 2) {
+        wantScaled = false;
+        if (!quiet)
+            alert(kTitle, "%s",
+                  "Scaled activity limits are generated only when CPC is >= 2. Note that CPC should normally be set "
+                  "to 1 (default), when 2 IPDs per carrier cycle are assumed, and the activity limit is therefore "
+                  "always scaled by a factor of 2.0");
+    }
+    std::vector<float> scaledLimits(size_t(in.numChannels), 0.0f);
+    const float P = activityLimit(in, A, cpc, scaledLimits.data());
+    if (!(std::isfinite(P) && P > 0))
+        return stopHere("The activity limit scaled by the carrier cues per cycle (see the /CPC and /LIM flags) is not "
+                        "a positive number: no channel has cues spread over time.");
+
+    // 13. Modes and windows.
+    const float ihc = p->IHCFlagEncountered && !std::isnan(p->IHC_Index) ? (p->IHC_Index > 0 ? 1.0f : 0.0f) : 1.0f;
+    float halving = ihc;
+    if (p->IHCFlagEncountered && p->IHCFlagParamsSet[1] && !std::isnan(p->IHC_HalvingIndex))
+        halving = p->IHC_HalvingIndex > 0 ? 1.0f : 0.0f;
+    double lowFreq = std::min(in.cfs.front(), in.cfs.back()), highFreq = std::max(in.cfs.front(), in.cfs.back());
+    {
+        const int set[2] = {p->FFlagParamsSet[0], p->FFlagParamsSet[1]};
+        readWindow(p->FFlagEncountered, set, p->LowFreqHz, p->HighFreqHz, env, lowFreq, highFreq);
+    }
+    double startTime = -3.4028235e38, endTime = 3.4028235e38;
+    {
+        const int set[2] = {p->TFlagParamsSet[0], p->TFlagParamsSet[1]};
+        readWindow(p->TFlagEncountered, set, p->StartTimeSec, p->EndTimeSec, false, startTime, endTime);
+    }
+    auto statsValue = [](int paramSet, double v) {
+        if (!paramSet) return 1;
+        const double t = std::trunc(v);
+        return std::isnan(t) ? 0 : int(std::clamp(t, 0.0, 3.0));
+    };
+    int statsMode = 0;
+    if (p->AVGFlagEncountered) {
+        statsMode = statsValue(p->AVGFlagParamsSet[0], p->getAtTimeAvg);
+        if (p->STATFlagEncountered && !quiet)
+            alert(kTitle, "%s",
+                  "/Stat flag overridden by /AVG flag. Use only one of the two redundant flags. Use the /Q flag to "
+                  "silence this warning!");
+    } else if (p->STATFlagEncountered) {
+        statsMode = statsValue(p->STATFlagParamsSet[0], p->getAtTimeStats);
+    }
+    // The ITD axis, for runs with IPD labels.
+    double maxITD = 0.0015, itdStep = 2 * 0.0015 / 1000;
+    int64_t itdRows = 1001;
+    const bool haveIPDLabels = p->IPDKeyEncountered || in.ipdLabelsForILD;
+    if (p->ITDFlagEncountered && haveIPDLabels) {
+        bool itdMode = true;
+        if (p->ITDFlagParamsSet[1] && !std::isnan(p->maxITD))
+            maxITD = std::max(std::min(std::fabs(p->maxITD), 10.0), 1e-7);
+        itdStep = 2 * maxITD / 1000;
+        const double a = p->ITDFlagParamsSet[0] ? p->numITDsorITDDelta : NAN;
+        constexpr double kMostRows = 1e6;
+        if (a <= 0) {
+            itdMode = false;
+        } else if (a > 0 && a < 1 && a < maxITD) {
+            itdStep = a;
+            itdRows = int64_t(std::min(std::ceil(2 * maxITD / a), kMostRows));
+        } else if (a >= 1 || (a > 0 && a < 1)) {
+            itdRows = int64_t(std::clamp(std::trunc(a), 2.0, kMostRows));
+            itdStep = 2 * maxITD / double(itdRows - 1);
+        }
+        if (itdMode) in.cueMode = kCuesITDAxis;
+    }
+    const bool itdAxis = in.cueMode == kCuesITDAxis;
+    const int64_t imageRows = itdAxis ? itdRows : in.N;
+    const bool wantM = p->MFlagEncountered != 0, wantHM = p->HMFlagEncountered != 0;
+    bool forceHalfmax = p->MOPFlagEncountered && onAbove0(p->forceHalfmaxLabels);
+    bool forceMax = p->HMOPFlagEncountered && onAbove0(p->forceMaxLabels);
+    const bool reflect = !(p->HMOPFlagEncountered && p->HMOPFlagParamsSet[1]) || onAbove0(p->reflectAtHalfmax);
+    const bool pointsToNaN =
+        !p->POPFlagEncountered || (!std::isnan(p->setPointsAtLimitsToNaN) && std::trunc(p->setPointsAtLimitsToNaN) != 0);
+    if (wantM && in.maxLabels.empty()) forceHalfmax = true;
+    if (wantHM && in.halfMaxLabels.empty()) forceMax = false;
+
+    // 16. Weights.
+    if (int err = checkWeights(kTexts, k, in)) return err == kStopped ? 0 : err;
+    const bool wantLastWeights = p->WTSKeyEncountered && p->WTSKeyParamsSet[1];
+
+    // 17. Peak tables.
+    bool wantPoints = false;
+    if (p->PFlagEncountered) {
+        const bool hmName = p->PFlagParamsSet[0] != 0, mName = p->PFlagParamsSet[1] != 0;
+        if (!hmName && !wantHM && !mName && !wantM)
+            return stopHere("The /P flag used without wave specifications must be accompanied by the /HM and /M "
+                            "flags).");
+        if (hmName && !wantHM)
+            return stopHere(mName ? "The /P={HalfmaxDestSpec, MaximalDestSpec} flag must be accompanied by the /HM "
+                                    "and /M flags)."
+                                  : "The /P={HalfmaxDestSpec} flag must be accompanied by the /HM flag).");
+        wantPoints = true;
+    }
+
+    // Outputs, all named before any is made; none may replace an input.
+    const char* pre = env ? "Envelope" : "";
+    const char* refusal = "an output may not replace an input";
+    for (waveHndl w : in.inputs)
+        if (int err = plan.input(w)) return err;
+    const int64_t C = in.numChannels;
+    const int64_t layers = statsMode >= 2 ? 2 : 0;
+    PlannedDest& limitTimes = plan.add(wantLimitTimes, destFlag(1, p->LimitTimes, p->LIMFlagParamsSet[1]), nullptr);
+    limitTimes.sized(C).filled(DestFill::Zero).keepingInputs(refusal);
+    PlannedDest& scaled = plan.add(wantScaled, destFlag(1, p->ScaledLimits, p->LIMFlagParamsSet[2]), nullptr);
+    scaled.sized(C).filled(DestFill::Zero).keepingInputs(refusal);
+    PlannedDest& mLeft = plan.add(wantM, destFlag(p->MFlagEncountered, p->MaximalActivity_Left, p->MFlagParamsSet[0]),
+                                  pre, "MaximalActivity_Left");
+    PlannedDest& mRight = plan.add(wantM, destFlag(p->MFlagEncountered, p->MaximalActivity_Right, p->MFlagParamsSet[1]),
+                                   pre, "MaximalActivity_Right");
+    PlannedDest& hLeft =
+        plan.add(wantHM, destFlag(p->HMFlagEncountered, p->HalfmaximalActivity_Left, p->HMFlagParamsSet[0]), pre,
+                 "HalfmaximalActivity_Left");
+    PlannedDest& hRight =
+        plan.add(wantHM, destFlag(p->HMFlagEncountered, p->HalfmaximalActivity_Right, p->HMFlagParamsSet[1]), pre,
+                 "HalfmaximalActivity_Right");
+    for (PlannedDest* d : {&mLeft, &mRight, &hLeft, &hRight})
+        d->sized(imageRows, C, layers).filled(DestFill::NaN).keepingInputs(refusal);
+    PlannedDest& hPoints =
+        plan.add(wantPoints, destFlag(p->PFlagEncountered, p->HalfmaximalActivityPoints, p->PFlagParamsSet[0]), pre,
+                 "HalfmaximalActivityPoints");
+    PlannedDest& mPoints =
+        plan.add(wantPoints, destFlag(p->PFlagEncountered, p->MaximalActivityPoints, p->PFlagParamsSet[1]), pre,
+                 "MaximalActivityPoints");
+    for (PlannedDest* d : {&hPoints, &mPoints}) d->sized(C, 2, 2).filled(DestFill::NaN).keepingInputs(refusal);
+    PlannedDest& accruals =
+        plan.add(p->ACCFlagEncountered != 0, destFlag(p->ACCFlagEncountered, p->ActivityAccrual, p->ACCFlagParamsSet[0]),
+                 pre, "Accruals");
+    accruals.sized(in.numCueRows, C, 2).filled(DestFill::NaN).keepingInputs(refusal);
+    PlannedDest& lastWeights = plan.add(wantLastWeights, destFlag(1, p->LastWeights, p->WTSKeyParamsSet[1]), nullptr);
+    lastWeights.sized(C).filled(DestFill::NaN).keepingInputs(refusal);
+
+    if (accruals.wanted && statsMode > 0 && !quiet)
+        notice("Orvo_ActivityAtTime Warning!  Activity accruals (see /ACC flag) reflect final activities whereas the "
+               "use of the /Stat and /Avg flags means that activities have been averaged over time (from the time "
+               "when the activity limit is first reached (see /Lim flag) to the end of the signal). Use the /Q flag "
+               "to silence this warning!\r");
+    if (wantLastWeights && statsMode > 0 && !quiet)
+        alert(kTitle, "%s",
+              "Last weights returned by second parameter of the /Wts flag will not reflect activities averaged over "
+              "time (see /Avg flag or equivalent /STAT flag). Use the /Q flag to silence this warning!");
+    if (int err = plan.make()) return err;
+
+    // Scaling and units.
+    const char* rowUnits = in.cueMode == kCuesIPDandILD ? "cycles_dB"
+                           : in.cueMode == kCuesIPD     ? "cycles"
+                           : in.cueMode == kCuesILD     ? "dB"
+                           : in.ildsWave                ? "s_dB"
+                                                        : "s";
+    const char* dataUnits = env ? "envelope activity" : "carrier activity";
+    auto imageAxis = [&](bool maximal) {
+        if (itdAxis) return RowAxis{itdStep, -maxITD, -maxITD};
+        if (in.cueMode == kCuesILD) return labelAxis(in.ildLabels, in.ildLabels, in.N);
+        if (maximal) return labelAxis(in.maxLabels, forceHalfmax ? in.halfMaxLabels : in.maxLabels, in.N);
+        return labelAxis(in.halfMaxLabels, forceMax ? in.maxLabels : in.halfMaxLabels, in.N);
+    };
+    for (int pair = 0; pair < 2; ++pair) {
+        PlannedDest& l = pair == 0 ? mLeft : hLeft;
+        PlannedDest& r = pair == 0 ? mRight : hRight;
+        if (!l.made) continue;
+        const RowAxis axis = imageAxis(pair == 0);
+        if (int err = setRowScaling(l.wave(), axis.delta, axis.left, rowUnits)) return err;
+        if (int err = setRowScaling(r.wave(), axis.delta, axis.right, rowUnits)) return err;
+        for (PlannedDest* d : {&l, &r}) {
+            if (int err = setUnits(d->wave(), 1, "Hz")) return err;
+            if (int err = setUnits(d->wave(), -1, dataUnits)) return err;
+        }
+    }
+    for (PlannedDest* d : {&hPoints, &mPoints}) {
+        if (!d->made) continue;
+        if (int err = setUnits(d->wave(), 0, rowUnits)) return err;
+        if (int err = setUnits(d->wave(), 1, "ch")) return err;
+    }
+    if (accruals.made) {
+        if (int err = setUnits(accruals.wave(), 0, "points")) return err;
+        if (int err = setUnits(accruals.wave(), 1, "Hz")) return err;
+        if (int err = setUnits(accruals.wave(), -1, "accrual")) return err;
+    }
+    if (limitTimes.made) {
+        if (int err = setUnits(limitTimes.wave(), 0, "Hz")) return err;
+        if (int err = setUnits(limitTimes.wave(), -1, "s")) return err;
+    }
+    if (scaled.made) {
+        if (int err = setUnits(scaled.wave(), 0, "Hz")) return err;
+        if (int err = setUnits(scaled.wave(), -1, "activity")) return err;
+        std::copy(scaledLimits.begin(), scaledLimits.end(), scaled.data<float>());
+    }
+    if (lastWeights.made) {
+        if (int err = setUnits(lastWeights.wave(), 0, "Hz")) return err;
+        if (int err = setUnits(lastWeights.wave(), -1, "Wt")) return err;
+    }
+
+    // 18. The kernel over every channel, highest centre frequency first.
+    std::vector<float> times(size_t(C), 0.0f);
+    ActAT a;
+    fillKernelInputs(in, a);
+    a.activityLimit = P;
+    a.scaledLimits = scaled.made ? scaled.data<float>() : nullptr;
+    a.limitTimes = limitTimes.made ? limitTimes.data<float>() : times.data();
+    a.ihcIndex = ihc;
+    a.halvingIndex = halving;
+    a.reflectAtHalfmax = reflect;
+    a.lastWeights = lastWeights.made ? lastWeights.data<float>() : nullptr;
+    a.highFreq = static_cast<float>(highFreq), a.lowFreq = static_cast<float>(lowFreq);
+    a.startTime = static_cast<float>(startTime), a.endTime = static_cast<float>(endTime);
+    a.statsMode = statsMode;
+    a.maxITD = static_cast<float>(maxITD), a.minITD = static_cast<float>(-maxITD);
+    a.itdDelta = static_cast<float>(itdStep);
+    a.numImageRows = imageRows;
+    a.maxActLeft = mLeft.made ? mLeft.data<float>() : nullptr;
+    a.maxActRight = mRight.made ? mRight.data<float>() : nullptr;
+    a.halfmaxActLeft = hLeft.made ? hLeft.data<float>() : nullptr;
+    a.halfmaxActRight = hRight.made ? hRight.data<float>() : nullptr;
+    a.forceHalfmaxLabels = forceHalfmax;
+    a.forceMaxLabels = forceMax;
+    a.maxPoints = mPoints.made ? mPoints.data<float>() : nullptr;
+    a.halfmaxPoints = hPoints.made ? hPoints.data<float>() : nullptr;
+    a.pointsAtLimitsToNaN = pointsToNaN;
+    a.accruals = accruals.made ? accruals.data<float>() : nullptr;
+    const std::vector<int64_t> order = channelOrder(in);
+    std::vector<int> failed(size_t(C), 0);
+    parallelFor(C, [&](int64_t i) { failed[order[i]] = doAtTimeActivities(order[i], a); });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return NOMEM;
+
+    // 19. Variables and bookkeeping.
+    float latest = a.limitTimes[0];
+    for (int64_t c = 1; c < C; ++c) latest = std::max(latest, a.limitTimes[c]);
+    auto nameOf = [](const PlannedDest& d) { return d.made ? d.dest.name : ""; };
+    int err = setVarsInFolder(p->DFFlagEncountered ? p->DFFolder : nullptr,
+                              {{"V_FreqAvgLimit", P}, {"V_FreqMaxLimitTime", latest}},
+                              {{"S_MflagLeft", nameOf(mLeft)},
+                               {"S_MflagRight", nameOf(mRight)},
+                               {"S_HMflagLeft", nameOf(hLeft)},
+                               {"S_HMflagRight", nameOf(hRight)},
+                               {"S_PflagHM", nameOf(hPoints)},
+                               {"S_PflagM", nameOf(mPoints)},
+                               {"S_ACCflag", nameOf(accruals)}});
+    if (err) return err;
+    return plan.finish();
 }
 
 int RegisterOrvo_ActivityAtTime() {

@@ -100,8 +100,11 @@ float QuadraticInterpolation_XScaled(int64_t k, const float* Y, int64_t n, float
 float QuadraticInterpolation_MonotonicXVals(int64_t k, const float* Y, const float* X, int64_t n, double delta,
                                             bool logScale) {
     if (n <= 0) return kNaN;
-    const float x = explicitPosition(X, k, delta);
-    if (std::isnan(x)) return kNaN;
+    return QuadraticInterpolation_AtX(Y, X, n, explicitPosition(X, k, delta), logScale);
+}
+
+float QuadraticInterpolation_AtX(const float* Y, const float* X, int64_t n, float x, bool logScale) {
+    if (n <= 0 || std::isnan(x)) return kNaN;
     if (x < X[0]) return Y[0];
     if (x >= X[n - 1]) return Y[n - 1];
     const XSearch s = inputXsearch(X, x, n, true, logScale);

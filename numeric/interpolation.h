@@ -70,6 +70,11 @@ float QuadraticInterpolation_XScaled(int64_t k, const float* Y, int64_t n, float
 float QuadraticInterpolation_MonotonicXVals(int64_t k, const float* Y, const float* X, int64_t n, double delta,
                                             bool logScale);
 
+// The same blend at an explicit x (clamped to y[0] and y[n-1] outside
+// x[0]..x[n-1]): for tables whose first abscissa is not where the output
+// starts.
+float QuadraticInterpolation_AtX(const float* Y, const float* X, int64_t n, float x, bool logScale);
+
 // The parabola through (-1, p0), (0, p1), (1, p2) at x (callers keep
 // 0 <= x < 1). The position is that of quadratic vector interpolation at
 // x + 1, formed in single precision, so x is quantised to the float spacing

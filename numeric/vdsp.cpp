@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -48,12 +52,24 @@ void ztocD(SplitComplexD z, double* interleaved, int64_t n) { ztocT(z, interleav
 // DFT setups on FFTW.
 //
 // FFTW's planner is not thread-safe, executing a plan is. A setup is a
-// reference to a plan shared by all live setups of the same precision, kind,
+// reference to a plan shared by all setups of the same precision, kind,
 // length and direction: kernels that make their own setups inside a parallel
 // loop then plan once instead of once per iteration (planning holds the lock
 // and computes the twiddle factors, which costs more than a transform at the
-// smaller sizes). The plan is destroyed with the last setup that uses it, so
-// nothing outlives the calls that made it.
+// smaller sizes). A plan outlives its last setup: the registry keeps up to
+// kKeptIdlePlans unused plans per precision and drops the least recently used
+// beyond that, so a script that calls one operation many times plans once.
+// Plans are internal to this file; what a caller can see of a call (its
+// outputs) is the same whether its plan was new or kept.
+//
+// Measured plans: FFTW wisdom written by dftTune is read once, at the first
+// setup, from the folder named by ORVO_DFT_WISDOM (or $XDG_CACHE_HOME/orvo,
+// or ~/.cache/orvo; ORVO_DFT_WISDOM=off reads none). A setup whose transform
+// the wisdom holds gets the measured plan, any other the estimated one.
+//
+// Scratch: each thread keeps its last execution's scratch block (up to
+// kKeptScratchBytes) for the next one, so a transform does not pay for fresh
+// pages each time.
 //
 // Plans are made on FFTW-allocated scratch and executed with the new-array
 // interface on fresh FFTW-allocated scratch of the same layout (so of the
@@ -66,6 +82,8 @@ void ztocD(SplitComplexD z, double* interleaved, int64_t n) { ztocT(z, interleav
 // up to four times slower above a few million, so the layout switches there.
 
 constexpr int64_t kLargestOutOfPlace = int64_t(1) << 20;
+constexpr size_t kKeptIdlePlans = 32;
+constexpr size_t kKeptScratchBytes = size_t(64) << 20;
 
 namespace {
 
@@ -82,15 +100,18 @@ struct FloatFFTW {
     static void* malloc(size_t bytes) { return fftwf_malloc(bytes); }
     static void free(void* p) { fftwf_free(p); }
     static Complex* cx(Real* p) { return reinterpret_cast<Complex*>(p); }
-    static Plan planR2C(int n, Real* in, Real* out) { return fftwf_plan_dft_r2c_1d(n, in, cx(out), FFTW_ESTIMATE); }
-    static Plan planC2R(int n, Real* in, Real* out) { return fftwf_plan_dft_c2r_1d(n, cx(in), out, FFTW_ESTIMATE); }
-    static Plan planC2C(int n, Real* in, Real* out, int sign) {
-        return fftwf_plan_dft_1d(n, cx(in), cx(out), sign, FFTW_ESTIMATE);
+    static Plan planR2C(int n, Real* in, Real* out, unsigned f) { return fftwf_plan_dft_r2c_1d(n, in, cx(out), f); }
+    static Plan planC2R(int n, Real* in, Real* out, unsigned f) { return fftwf_plan_dft_c2r_1d(n, cx(in), out, f); }
+    static Plan planC2C(int n, Real* in, Real* out, int sign, unsigned f) {
+        return fftwf_plan_dft_1d(n, cx(in), cx(out), sign, f);
     }
+    static int importWisdom(const char* path) { return fftwf_import_wisdom_from_filename(path); }
+    static int exportWisdom(const char* path) { return fftwf_export_wisdom_to_filename(path); }
     static void execR2C(Plan p, Real* in, Real* out) { fftwf_execute_dft_r2c(p, in, cx(out)); }
     static void execC2R(Plan p, Real* in, Real* out) { fftwf_execute_dft_c2r(p, cx(in), out); }
     static void execC2C(Plan p, Real* in, Real* out) { fftwf_execute_dft(p, cx(in), cx(out)); }
     static void destroy(Plan p) { fftwf_destroy_plan(p); }
+    static constexpr const char* kWisdomFile = "fftwf-wisdom";
 };
 
 struct DoubleFFTW {
@@ -100,15 +121,18 @@ struct DoubleFFTW {
     static void* malloc(size_t bytes) { return fftw_malloc(bytes); }
     static void free(void* p) { fftw_free(p); }
     static Complex* cx(Real* p) { return reinterpret_cast<Complex*>(p); }
-    static Plan planR2C(int n, Real* in, Real* out) { return fftw_plan_dft_r2c_1d(n, in, cx(out), FFTW_ESTIMATE); }
-    static Plan planC2R(int n, Real* in, Real* out) { return fftw_plan_dft_c2r_1d(n, cx(in), out, FFTW_ESTIMATE); }
-    static Plan planC2C(int n, Real* in, Real* out, int sign) {
-        return fftw_plan_dft_1d(n, cx(in), cx(out), sign, FFTW_ESTIMATE);
+    static Plan planR2C(int n, Real* in, Real* out, unsigned f) { return fftw_plan_dft_r2c_1d(n, in, cx(out), f); }
+    static Plan planC2R(int n, Real* in, Real* out, unsigned f) { return fftw_plan_dft_c2r_1d(n, cx(in), out, f); }
+    static Plan planC2C(int n, Real* in, Real* out, int sign, unsigned f) {
+        return fftw_plan_dft_1d(n, cx(in), cx(out), sign, f);
     }
+    static int importWisdom(const char* path) { return fftw_import_wisdom_from_filename(path); }
+    static int exportWisdom(const char* path) { return fftw_export_wisdom_to_filename(path); }
     static void execR2C(Plan p, Real* in, Real* out) { fftw_execute_dft_r2c(p, in, cx(out)); }
     static void execC2R(Plan p, Real* in, Real* out) { fftw_execute_dft_c2r(p, cx(in), out); }
     static void execC2C(Plan p, Real* in, Real* out) { fftw_execute_dft(p, cx(in), cx(out)); }
     static void destroy(Plan p) { fftw_destroy_plan(p); }
+    static constexpr const char* kWisdomFile = "fftw-wisdom";
 };
 
 template <class F>
@@ -120,6 +144,7 @@ struct SharedPlan {
     int64_t users;
     int64_t outOffset;    // reals from the scratch start to the output
     int64_t scratchReals;
+    uint64_t lastUse;     // registry clock at the last acquire or release
 };
 
 using PlanKey = std::tuple<bool, int64_t, int>;  // real, length, direction
@@ -130,9 +155,91 @@ std::map<PlanKey, SharedPlan<F>*>& planRegistry() {
     return *r;
 }
 
+// The scratch layout of a transform: input at 0, output at outOffset.
+template <class F>
+void setLayout(SharedPlan<F>* s) {
+    const int64_t n = s->n;
+    const int64_t region = s->real ? n + 2 : 2 * n;
+    // A 64-byte step keeps the output region as aligned as the block.
+    s->outOffset = n <= kLargestOutOfPlace ? (region + 15) / 16 * 16 : 0;
+    s->scratchReals = s->outOffset + region;
+}
+
 template <class F>
 typename F::Real* allocScratch(const SharedPlan<F>* s) {
     return static_cast<typename F::Real*>(F::malloc(sizeof(typename F::Real) * size_t(s->scratchReals)));
+}
+
+// Plans a transform on a block of its own layout. The estimating planner
+// neither reads nor writes the arrays; the others may, so the block is scratch.
+template <class F>
+typename F::Plan planOn(const SharedPlan<F>* s, unsigned flags) {
+    auto* buf = allocScratch(s);
+    if (!buf) return nullptr;
+    const int ni = int(s->n);
+    auto* out = buf + s->outOffset;
+    typename F::Plan plan;
+    if (s->real)
+        plan = s->direction == kDFTForward ? F::planR2C(ni, buf, out, flags) : F::planC2R(ni, buf, out, flags);
+    else
+        plan = F::planC2C(ni, buf, out, s->direction == kDFTForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+    F::free(buf);
+    return plan;
+}
+
+// The folder of the stored wisdom, or "" for none.
+std::string wisdomFolder() {
+    if (const char* v = std::getenv("ORVO_DFT_WISDOM"); v && *v) return std::strcmp(v, "off") == 0 ? "" : v;
+    if (const char* v = std::getenv("XDG_CACHE_HOME"); v && *v) return std::string(v) + "/orvo";
+    if (const char* v = std::getenv("HOME"); v && *v) return std::string(v) + "/.cache/orvo";
+    return "";
+}
+
+template <class F>
+bool& wisdomLoaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
+// Under the planner lock.
+template <class F>
+void loadWisdomOnce() {
+    static bool tried = false;
+    if (tried) return;
+    tried = true;
+    const std::string folder = wisdomFolder();
+    if (folder.empty()) return;
+    const std::string path = folder + "/" + F::kWisdomFile;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        std::fclose(f);
+        wisdomLoaded<F>() = F::importWisdom(path.c_str()) != 0;
+    }
+}
+
+template <class F>
+uint64_t& registryClock() {
+    static uint64_t clock = 0;
+    return clock;
+}
+
+// Under the planner lock: drops the least recently used unused plans beyond
+// the kept number.
+template <class F>
+void trimIdlePlans() {
+    auto& registry = planRegistry<F>();
+    for (;;) {
+        size_t idle = 0;
+        auto oldest = registry.end();
+        for (auto it = registry.begin(); it != registry.end(); ++it) {
+            if (it->second->users > 0) continue;
+            ++idle;
+            if (oldest == registry.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
+        }
+        if (idle <= kKeptIdlePlans) return;
+        F::destroy(oldest->second->plan);
+        delete oldest->second;
+        registry.erase(oldest);
+    }
 }
 
 template <class F>
@@ -140,36 +247,30 @@ SharedPlan<F>* acquirePlan(int64_t n, bool real, int direction) {
     if (isCompatibleDFTsize(n) != 0) return nullptr;
     if (direction != kDFTForward && direction != kDFTInverse) return nullptr;
     std::lock_guard<std::mutex> lock(plannerMutex());
+    loadWisdomOnce<F>();
     auto& registry = planRegistry<F>();
     const PlanKey key{real, n, direction};
     if (auto it = registry.find(key); it != registry.end()) {
         ++it->second->users;
+        it->second->lastUse = ++registryClock<F>();
         return it->second;
     }
-    auto* s = new (std::nothrow) SharedPlan<F>{nullptr, n, real, direction, 1, 0, 0};
+    auto* s = new (std::nothrow) SharedPlan<F>{nullptr, n, real, direction, 1, 0, 0, ++registryClock<F>()};
     if (!s) return nullptr;
-    const int64_t region = real ? n + 2 : 2 * n;
-    // A 64-byte step keeps the output region as aligned as the block.
-    s->outOffset = n <= kLargestOutOfPlace ? (region + 15) / 16 * 16 : 0;
-    s->scratchReals = s->outOffset + region;
-    auto* buf = allocScratch(s);
-    if (!buf) {
-        delete s;
-        return nullptr;
-    }
-    // The estimating planner neither reads nor writes the arrays.
-    const int ni = int(n);
-    auto* out = buf + s->outOffset;
-    if (real)
-        s->plan = direction == kDFTForward ? F::planR2C(ni, buf, out) : F::planC2R(ni, buf, out);
-    else
-        s->plan = F::planC2C(ni, buf, out, direction == kDFTForward ? FFTW_FORWARD : FFTW_BACKWARD);
-    F::free(buf);
+    setLayout(s);
+    if (wisdomLoaded<F>()) s->plan = planOn(s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    if (!s->plan) s->plan = planOn(s, FFTW_ESTIMATE);
     if (!s->plan) {
         delete s;
         return nullptr;
     }
-    registry.emplace(key, s);
+    try {
+        registry.emplace(key, s);
+    } catch (...) {
+        F::destroy(s->plan);
+        delete s;
+        return nullptr;
+    }
     return s;
 }
 
@@ -177,10 +278,56 @@ template <class F>
 void releasePlan(SharedPlan<F>* s) {
     if (!s) return;
     std::lock_guard<std::mutex> lock(plannerMutex());
-    if (--s->users > 0) return;
-    planRegistry<F>().erase(PlanKey{s->real, s->n, s->direction});
-    F::destroy(s->plan);
-    delete s;
+    --s->users;
+    s->lastUse = ++registryClock<F>();
+    if (s->users == 0) trimIdlePlans<F>();
+}
+
+// A thread's kept scratch block of one precision.
+template <class F>
+struct ThreadScratch {
+    typename F::Real* block = nullptr;
+    int64_t reals = 0;
+    bool inUse = false;
+    ~ThreadScratch() {
+        if (block) F::free(block);
+    }
+};
+
+template <class F>
+ThreadScratch<F>& threadScratch() {
+    thread_local ThreadScratch<F> scratch;
+    return scratch;
+}
+
+// Scratch for one execution: the thread's kept block when it is free and
+// large enough, else a new one. Returns nullptr without memory.
+template <class F>
+typename F::Real* takeScratch(const SharedPlan<F>* s) {
+    auto& kept = threadScratch<F>();
+    if (!kept.inUse && kept.block && kept.reals >= s->scratchReals) {
+        kept.inUse = true;
+        return kept.block;
+    }
+    return allocScratch(s);
+}
+
+// Gives back what takeScratch returned; a new block replaces a smaller kept
+// one unless it is too large to keep.
+template <class F>
+void releaseScratch(const SharedPlan<F>* s, typename F::Real* block) {
+    auto& kept = threadScratch<F>();
+    if (block == kept.block) {
+        kept.inUse = false;
+        return;
+    }
+    if (!kept.inUse && sizeof(typename F::Real) * size_t(s->scratchReals) <= kKeptScratchBytes) {
+        if (kept.block) F::free(kept.block);
+        kept.block = block;
+        kept.reals = s->scratchReals;
+        return;
+    }
+    F::free(block);
 }
 
 template <class F>
@@ -189,7 +336,7 @@ int executePlan(const SharedPlan<F>* s, const typename F::Real* inRe, const type
     using R = typename F::Real;
     if (!s) return 1;
     const int64_t n = s->n;
-    R* buf = allocScratch(s);
+    R* buf = takeScratch(s);
     if (!buf) return 1;
     R* out = buf + s->outOffset;
     if (!s->real) {
@@ -232,7 +379,7 @@ int executePlan(const SharedPlan<F>* s, const typename F::Real* inRe, const type
             outIm[m] = out[2 * m + 1];
         }
     }
-    F::free(buf);
+    releaseScratch(s, buf);
     return 0;
 }
 
@@ -290,6 +437,67 @@ void dftSetupDestroyD(DFTSetupD* setup) {
     delete setup;
 }
 int64_t dftSetupLengthD(const DFTSetupD* setup) { return setup ? setup->shared->n : 0; }
+
+namespace {
+
+template <class F>
+int64_t keptPlans() {
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    return int64_t(planRegistry<F>().size());
+}
+
+// Measures the plans of one precision for the lengths and writes the
+// accumulated wisdom to folder/kWisdomFile through a temporary name, so that
+// a stored file is never left half written. Under the planner lock.
+template <class F>
+int tunePrecision(const int64_t* lengths, int64_t count, bool complexToo, const std::string& folder) {
+    loadWisdomOnce<F>();
+    for (int64_t i = 0; i < count; ++i) {
+        if (isCompatibleDFTsize(lengths[i]) != 0) continue;
+        for (bool real : {true, false}) {
+            if (!real && !complexToo) continue;
+            for (int direction : {kDFTForward, kDFTInverse}) {
+                SharedPlan<F> s{nullptr, lengths[i], real, direction, 0, 0, 0, 0};
+                setLayout(&s);
+                if (auto plan = planOn(&s, FFTW_MEASURE)) F::destroy(plan);
+            }
+        }
+    }
+    const std::string path = folder + "/" + F::kWisdomFile;
+    const std::string temp = path + ".part";
+    if (F::exportWisdom(temp.c_str()) == 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return 1;
+    }
+    wisdomLoaded<F>() = true;
+    return 0;
+}
+
+}  // namespace
+
+int64_t dftKeptPlans() { return dftKeptPlans(true); }
+int64_t dftKeptPlans(bool bothPrecisions) {
+    return keptPlans<FloatFFTW>() + (bothPrecisions ? keptPlans<DoubleFFTW>() : 0);
+}
+
+std::string dftWisdomFolder() { return wisdomFolder(); }
+
+int dftTune(const int64_t* lengths, int64_t count, double secondsPerPlan) {
+    const std::string folder = wisdomFolder();
+    if (folder.empty() || count < 0 || (count > 0 && !lengths)) return 1;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return 1;
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    const double limit = secondsPerPlan > 0 && std::isfinite(secondsPerPlan) ? secondsPerPlan : FFTW_NO_TIMELIMIT;
+    fftwf_set_timelimit(limit);
+    fftw_set_timelimit(limit);
+    const int rf = tunePrecision<FloatFFTW>(lengths, count, true, folder);
+    const int rd = tunePrecision<DoubleFFTW>(lengths, count, false, folder);
+    fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+    return rf != 0 || rd != 0 ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Biquad cascades.

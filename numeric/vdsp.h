@@ -7,12 +7,14 @@
 // - Arrays are contiguous unless a stride is named. Output may alias an input
 //   of the same length (in place) unless a routine says otherwise.
 // - Float routines have a double twin with the suffix D and the same shape.
-// - Nothing here prints, throws or keeps state between calls, and every
-//   routine may run concurrently with any other on disjoint outputs.
+// - Nothing here prints or throws, and every routine may run concurrently
+//   with any other on disjoint outputs. The only state kept between calls is
+//   the DFT layer's plans and per-thread scratch, which no result depends on.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace orvo {
 
@@ -65,10 +67,19 @@ void ztocD(SplitComplexD z, double* interleaved, int64_t n);
 // destroying setups is also safe from any thread (serialised inside). Making
 // a setup costs about one to three transforms of its length (FFTW planning),
 // except while another setup of the same precision, kind, length and
-// direction is alive: the two then share one plan and the second costs
-// next to nothing. Each execution allocates its own scratch of about 2N
-// values. Arrays need no particular alignment; in place (output == input)
-// is allowed.
+// direction was made before: plans are kept after their last setup (up to
+// 32 unused ones per precision, the least recently used dropped first), so a
+// later setup of that transform costs next to nothing. Each thread keeps the
+// scratch of its last execution (about 2N values) for the next. Arrays need
+// no particular alignment; in place (output == input) is allowed.
+//
+// Measured plans: dftTune measures the transforms of the given lengths (real
+// in both precisions, complex in single, both directions) and stores FFTW's
+// wisdom in dftWisdomFolder(): ORVO_DFT_WISDOM, else $XDG_CACHE_HOME/orvo,
+// else ~/.cache/orvo (ORVO_DFT_WISDOM=off: none). The stored wisdom is read
+// at the first setup of each precision; a setup whose transform it holds
+// runs the measured plan (20-40 % faster from about 2^18 points up), any
+// other the estimated one.
 
 constexpr int kDFTForward = 1;
 constexpr int kDFTInverse = -1;
@@ -90,6 +101,16 @@ DFTSetupD* dftSetupCreateComplexD(int64_t n, int direction);
 int dftExecuteD(const DFTSetupD* setup, const double* inRe, const double* inIm, double* outRe, double* outIm);
 void dftSetupDestroyD(DFTSetupD* setup);
 int64_t dftSetupLengthD(const DFTSetupD* setup);
+
+// Measures plans for lengths[0 .. count) (incompatible lengths are skipped),
+// each for at most secondsPerPlan (0: no limit), and stores the wisdom.
+// Returns 0, or 1 when there is no wisdom folder or it cannot be written.
+int dftTune(const int64_t* lengths, int64_t count, double secondsPerPlan);
+std::string dftWisdomFolder();
+// Plans held by the registry, in use or kept: of both precisions, or of
+// single precision only.
+int64_t dftKeptPlans();
+int64_t dftKeptPlans(bool bothPrecisions);
 
 // Owning handles for code that prefers scope-bound release.
 struct DFTSetupDeleter {

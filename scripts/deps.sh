@@ -3,7 +3,9 @@
 # when they are all present already.
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config libfftw3-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libreadline-dev python3 python3-numpy python3-scipy)
+          libbenchmark-dev libreadline-dev python3 python3-numpy python3-scipy
+          libsndfile1-dev libhdf5-dev libmysofa-dev libplplot-dev plplot-driver-cairo
+          libpng-dev python3-h5py python3-soundfile python3-netcdf4 parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

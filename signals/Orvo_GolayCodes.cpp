@@ -2,8 +2,10 @@
 // samples each, built by doubling with random time reversals.
 #include <cmath>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/random.h"
 #include "signals/sequences.h"
 #include "signals/signal_steps.h"
@@ -44,25 +46,19 @@ int ExecuteOrvo_GolayCodes(Orvo_GolayCodesParams* p) {
     }
     const double delta = sequenceDelta(p->FSFlagEncountered, p->FSFlagParamsSet[0], p->samplingFreq);
 
-    DestContext dests;
-    DestWave a, b;
-    resolveDest(dests, p->aEncountered, p->a, p->aParamsSet[0], "a", a);
-    resolveDest(dests, p->bEncountered, p->b, p->bParamsSet[0], "b", b);
-    if (int err = refuseSharedDestinations("Orvo_GolayCodes", {&a, &b})) return err;
     const int64_t L = int64_t(1) << order;
-    if (int err = makeDestWave(a, kDestReplace, L, 0, 0, 0, NT_FP32)) return err;
-    if (int err = makeDestWave(b, kDestReplace, L, 0, 0, 0, NT_FP32)) return err;
-    float *x = nullptr, *y = nullptr;
-    if (int err = getWaveData(a.wave, &x)) return err;
-    if (int err = getWaveData(b.wave, &y)) return err;
-    getGolayPair(order, x, y, systemRandom);
-    for (DestWave* d : {&a, &b}) {
-        if (int err = setDimScaling(d->wave, 0, delta, 0.0)) return err;
-        if (int err = setUnits(d->wave, 0, "s")) return err;
-        if (int err = setUnits(d->wave, -1, "Pa")) return err;
+    DestinationPlan plan("Orvo_GolayCodes");
+    PlannedDest& a = plan.add(true, destFlag(p->aEncountered, p->a, p->aParamsSet[0]), "a");
+    PlannedDest& b = plan.add(true, destFlag(p->bEncountered, p->b, p->bParamsSet[0]), "b");
+    a.sized(L);
+    b.sized(L);
+    if (int err = plan.make()) return err;
+    getGolayPair(order, a.data<float>(), b.data<float>(), systemRandom);
+    for (PlannedDest* d : {&a, &b}) {
+        if (int err = setRowScaling(d->wave(), delta, 0.0, "s")) return err;
+        if (int err = setUnits(d->wave(), -1, "Pa")) return err;
     }
-    if (int err = finishDest(a)) return err;
-    return finishDest(b);
+    return plan.finish();
 }
 
 int RegisterOrvo_GolayCodes() {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "signals/sequences.h"
 #include "signals/signal_steps.h"
 
@@ -55,19 +57,17 @@ int ExecuteOrvo_MLS(Orvo_MLSParams* p) {
     const bool twice = !(isGiven(p->CFlagEncountered, p->CFlagParamsSet[0]) && p->Concatenate < 1.0);
     const double delta = sequenceDelta(p->FSFlagEncountered, p->FSFlagParamsSet[0], p->samplingFreq);
 
-    DestContext dests;
-    DestWave out;
-    resolveDest(dests, p->destSpecEncountered, p->destSpec, p->destSpecParamsSet[0], "MLS", out);
     const int64_t L = (int64_t(1) << m) - 1;
-    if (int err = makeDestWave(out, kDestReplace, twice ? 2 * L : L, 0, 0, 0, NT_FP32)) return err;
-    float* x = nullptr;
-    if (int err = getWaveData(out.wave, &x)) return err;
+    DestinationPlan plan("Orvo_MLS");
+    PlannedDest& out = plan.add(true, destFlag(p->destSpecEncountered, p->destSpec, p->destSpecParamsSet[0]), "MLS");
+    out.sized(twice ? 2 * L : L);
+    if (int err = plan.make()) return err;
+    float* x = out.data<float>();
     getMLS(m, fifteenStart, x);
     if (twice) std::copy(x, x + L, x + L);
-    if (int err = setDimScaling(out.wave, 0, delta, 0.0)) return err;
-    if (int err = setUnits(out.wave, 0, "s")) return err;
-    if (int err = setUnits(out.wave, -1, "Pa")) return err;
-    return finishDest(out);
+    if (int err = setRowScaling(out.wave(), delta, 0.0, "s")) return err;
+    if (int err = setUnits(out.wave(), -1, "Pa")) return err;
+    return plan.finish();
 }
 
 int RegisterOrvo_MLS() {

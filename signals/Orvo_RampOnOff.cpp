@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/parallel.h"
@@ -62,37 +63,35 @@ int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
     }
     const int64_t on = static_cast<int64_t>(u), off = static_cast<int64_t>(w);
 
-    float* x = nullptr;
-    DestWave out;
-    if (p->DESTFlagEncountered) {
-        char inName[MAX_OBJ_NAME + 1] = {}, defaultName[MAX_OBJ_NAME + 1] = {};
-        WaveName(in.wave, inName);
-        joinName(defaultName, inName, "_ramped");
-        DestContext dests;
-        resolveDest(dests, p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0], defaultName, out);
-        // Samples, scaling and units are read before the copy is made: a
-        // copy named like the input replaces it.
-        std::vector<float> samples;
-        const float* from = nullptr;
-        if (int err = copyInputData(in.wave, samples, &from)) return err;
-        char units[3][MAX_UNIT_CHARS + 1] = {};
-        for (int d = 0; d < 3; ++d)
-            if (int err = MDGetWaveUnits(in.wave, d - 1, units[d])) return err;
-        if (int err = makeDestWave(out, kDestReplace, in.dims[0], in.dims[1], in.dims[2], in.dims[3], NT_FP32))
-            return err;
-        if (int err = getWaveData(out.wave, &x)) return err;
-        std::memcpy(x, samples.data(), samples.size() * sizeof(float));
-        if (int err = setDimScaling(out.wave, 0, in.delta, in.offset)) return err;
-        for (int d = 0; d < 3; ++d)
-            if (int err = setUnits(out.wave, d - 1, units[d])) return err;
-    } else {
-        if (int err = getWaveData(in.wave, &x)) return err;
-    }
     const int64_t columns = in.columns() * in.layers() * in.chunks();
+    if (!p->DESTFlagEncountered) {
+        float* x = nullptr;
+        if (int err = getWaveData(in.wave, &x)) return err;
+        parallelFor(columns, [&](int64_t c) { applySignalRamps(x + c * rows, rows, on, off); });
+        WaveHandleModified(in.wave);
+        return 0;
+    }
+    char inName[MAX_OBJ_NAME + 1] = {};
+    WaveName(in.wave, inName);
+    DestinationPlan plan("Orvo_RampOnOff");
+    PlannedDest& out = plan.add(true, destFlag(p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0]), inName,
+                                "_ramped");
+    out.sized(in.dims[0], in.dims[1], in.dims[2], in.dims[3]);
+    // The units are read before the copy is made: a copy named like the
+    // input replaces it (the plan then reads its samples aside).
+    const float* from = nullptr;
+    if (int err = plan.input(in.wave, &from)) return err;
+    char units[3][MAX_UNIT_CHARS + 1] = {};
+    for (int d = 0; d < 3; ++d)
+        if (int err = MDGetWaveUnits(in.wave, d - 1, units[d])) return err;
+    if (int err = plan.make()) return err;
+    float* x = out.data<float>();
+    std::memcpy(x, from, static_cast<size_t>(in.points()) * sizeof(float));
+    if (int err = setDimScaling(out.wave(), 0, in.delta, in.offset)) return err;
+    for (int d = 0; d < 3; ++d)
+        if (int err = setUnits(out.wave(), d - 1, units[d])) return err;
     parallelFor(columns, [&](int64_t c) { applySignalRamps(x + c * rows, rows, on, off); });
-    if (out.wave) return finishDest(out);
-    WaveHandleModified(in.wave);
-    return 0;
+    return plan.finish();
 }
 
 int RegisterOrvo_RampOnOff() {

@@ -102,8 +102,97 @@ TEST_F(OrvoProgram, AlertsGoToStandardErrorAndFailOnlyWhenStrict) {
     EXPECT_EQ(r.out, "1\n");
     r = run("--strict-alerts -c " + quote("Orvo_ColorTable; print 1"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("error 3019 at -c:1: Orvo_ColorTable: alert raised"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error 3019 at -c#1:1: Orvo_ColorTable: alert raised"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(OrvoProgram, SetDefinesVariablesBeforeTheScriptsRun) {
+    std::string file = orvo::test::tempFile("study.orvo", "printf \"%g %s %d\\r\", itd, out, n\n");
+    Result r = run("--set itd=300e-6 --set out=\"run7.h5\" --set n=2880001 " + quote(file));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0.0003 run7.h5 2880001\n");
+    for (const char* bad : {"--set", "--set novalue", "--set =3", "--set 9lives=1", "--set sin=2"}) {
+        r = run(std::string(bad) + " -c 'print 1'");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.out, "") << bad;        // nothing ran
+        EXPECT_EQ(r.err.rfind("orvo: --set", 0), 0u) << bad << ": " << r.err;
+    }
+}
+
+TEST_F(OrvoProgram, ExitEndsTheRunWithItsStatus) {
+    std::string a = orvo::test::tempFile("a.orvo", "print 1\nexit 4\nprint 2\n");
+    Result r = run(quote(a) + " -c 'print 3'");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "1\n");            // later commands and texts do not run
+    r = run("-c 'print 1; quit; print 2'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\n");
+    r = run("--keep-going -c 'print nosuch' -c 'quit' -c 'print 2'");
+    EXPECT_EQ(r.status, 1);             // quit keeps the status the run had
+    r = run("", "print 5\nexit 7\nprint 6\n");
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.out, "5\n");
+}
+
+TEST_F(OrvoProgram, CommandTextsAreNumberedInErrorLines) {
+    Result r = run("--keep-going -c 'print nosuch' -c 'print 1\nprint nosuch'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "error 3002 at -c#1:1: print: unknown name 'nosuch'\n"
+              "error 3002 at -c#2:2: print: unknown name 'nosuch'\n");
+}
+
+TEST_F(OrvoProgram, AStudyLoopRunsFromAScript) {
+    std::string file = orvo::test::tempFile("loop.orvo",
+                                            "for (itd = -600e-6; itd < 601e-6; itd += 300e-6)\n"
+                                            "  printf \"%d \", round(itd * 1e6)\n"
+                                            "endfor\n"
+                                            "endfor\n");
+    Result r = run(quote(file));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");               // the stray endfor is found before anything runs
+    EXPECT_EQ(r.err, "error 3001 at " + file + ":4: endfor without for\n");
+    file = orvo::test::tempFile("loop.orvo",
+                                "for (itd = -600e-6; itd < 601e-6; itd += 300e-6)\n"
+                                "  printf \"%d \", round(itd * 1e6)\n"
+                                "endfor\n");
+    r = run(quote(file));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "-600 -300 0 300 600 ");
+}
+
+TEST_F(OrvoProgram, VersionCountsTheOperationsBuilt) {
+    // The operation files whose execute routine still only says "not built yet".
+    int stubs = 0, files = 0;
+    for (const char* dir : {"signals", "filterbank", "cues", "neural", "spectral", "stats"}) {
+        for (const auto& e : std::filesystem::directory_iterator(std::string(ORVO_SOURCE_DIR) + "/" + dir)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("Orvo_", 0) != 0 || e.path().extension() != ".cpp") continue;
+            ++files;
+            if (slurp(e.path().string()).find("notBuilt(\"") != std::string::npos) ++stubs;
+        }
+    }
+    ASSERT_EQ(files, 44);
+    Result r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("plug-in: Orvo, " + std::to_string(44 - stubs) + " operations built of 44 registered\n"),
+              std::string::npos)
+        << r.out;
+}
+
 }  // namespace
+
+TEST_F(OrvoProgram, ThreadsLimitsTheTeamAndRefusesWhatIsNotACount) {
+    // The same results on one thread as on four.
+    const std::string script = "Make/O/N=(3000000) w = sin(p / 1000); print w[2999999]; print sum(w)";
+    Result one = run("--threads 1 -c " + quote(script));
+    Result four = run("--threads=4 -c " + quote(script));
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(one.out, four.out);
+    for (const char* bad : {"--threads 0", "--threads -2", "--threads 2.5", "--threads x", "--threads"}) {
+        Result r = run(bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("--threads"), std::string::npos) << bad;
+    }
+}

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "numeric/parallel.h"
 #include "numeric/vdsp.h"
 #include "tests/support/reference.h"
@@ -775,4 +777,87 @@ TEST(Decibels, PowerAndAmplitudeFlags) {
     double cd2[2];
     vdbconD(xd, 1.0, cd2, 2, 1);
     EXPECT_NEAR(cd2[1], -60.0, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// Kept plans, per-thread scratch and stored wisdom
+
+TEST(DFTSetup, APlanOutlivesItsSetupsAndIdlePlansAreBounded) {
+    // Other tests of this process may have left plans: count from here on.
+    { DFTSetupPtr s(dftSetupCreateReal(61440, kDFTForward)); ASSERT_TRUE(s); }
+    const int64_t kept = dftKeptPlans();
+    { DFTSetupPtr s(dftSetupCreateReal(61440, kDFTForward)); ASSERT_TRUE(s); EXPECT_EQ(dftKeptPlans(), kept); }
+    EXPECT_EQ(dftKeptPlans(), kept);
+    // Forty more transforms (f * 2^n, f in 1, 3, 5, 15), all released: no
+    // more than 32 unused ones stay.
+    auto forty = [](int direction) {
+        for (int64_t f : {1, 3, 5, 15})
+            for (int64_t n = 4; n < 14; ++n) {
+                DFTSetupPtr s(dftSetupCreateComplex(f << n, direction));
+                EXPECT_TRUE(s) << (f << n);
+            }
+    };
+    forty(kDFTForward);
+    EXPECT_LE(dftKeptPlans(false), 32);
+    // A plan still in use is never dropped.
+    DFTSetupPtr held(dftSetupCreateReal(48, kDFTInverse));
+    forty(kDFTInverse);
+    EXPECT_LE(dftKeptPlans(false), 33);
+    EXPECT_EQ(dftSetupLength(held.get()), 48);
+    std::vector<float> re(24, 1.0f), im(24, 0.0f);
+    EXPECT_EQ(dftExecute(held.get(), re.data(), im.data(), re.data(), im.data()), 0);
+}
+
+TEST(DFTSetup, ThreadsSwitchingBetweenLengthsGiveTheSerialResults) {
+    // Each thread's kept scratch is reused across lengths small and large.
+    const int64_t sizes[] = {256, 65536, 480, 16, 1 << 17};
+    const int64_t jobs = 40;
+    std::vector<std::vector<float>> serial(jobs), parallel(jobs);
+    auto run = [&](int64_t j, std::vector<float>& out) {
+        const int64_t n = sizes[j % 5], half = n / 2;
+        const auto x = randomFloats(n, unsigned(j + 1));
+        std::vector<float> re(static_cast<size_t>(half)), im(static_cast<size_t>(half));
+        ctoz(x.data(), SplitComplex{re.data(), im.data()}, half);
+        DFTSetupPtr s(dftSetupCreateReal(n, kDFTForward));
+        if (!s || dftExecute(s.get(), re.data(), im.data(), re.data(), im.data()) != 0) return;
+        out = re;
+        out.insert(out.end(), im.begin(), im.end());
+    };
+    for (int64_t j = 0; j < jobs; ++j) run(j, serial[size_t(j)]);
+    parallelFor(jobs, [&](int64_t j) { run(j, parallel[size_t(j)]); });
+    for (int64_t j = 0; j < jobs; ++j) {
+        ASSERT_EQ(serial[size_t(j)].size(), size_t(sizes[j % 5])) << j;
+        EXPECT_EQ(serial[size_t(j)], parallel[size_t(j)]) << j;
+    }
+}
+
+TEST(DFTWisdom, TunedPlansAreStoredAndGiveTheTransform) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvo-wisdom-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    ::setenv("ORVO_DFT_WISDOM", folder.c_str(), 1);
+    EXPECT_EQ(dftWisdomFolder(), folder.string());
+    const int64_t lengths[] = {96, 256, 100 /* not compatible: skipped */};
+    ASSERT_EQ(dftTune(lengths, 3, 0.5), 0);
+    EXPECT_GT(std::filesystem::file_size(folder / "fftwf-wisdom"), 0u);
+    EXPECT_GT(std::filesystem::file_size(folder / "fftw-wisdom"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "fftwf-wisdom.part"));
+    // These setups are the first of their transforms in this process, so they
+    // are planned from the wisdom just stored.
+    for (int64_t N : {int64_t(96), int64_t(256)}) {
+        SCOPED_TRACE(N);
+        const auto x = randomFloats(N, 5);
+        std::vector<float> re, im;
+        forwardReal(x, re, im);
+        const auto X = directDFT(std::vector<cd>(x.begin(), x.end()), -1);
+        const double tol = 2e-6 * std::sqrt(double(N)) * 4;
+        EXPECT_NEAR(re[0], 2 * X[0].real(), tol);
+        EXPECT_NEAR(im[0], 2 * X[size_t(N / 2)].real(), tol);
+        for (int64_t k = 1; k < N / 2; ++k) EXPECT_NEAR(im[size_t(k)], 2 * X[size_t(k)].imag(), tol) << k;
+    }
+    ::setenv("ORVO_DFT_WISDOM", "/proc/orvo-cannot-write-here", 1);
+    EXPECT_EQ(dftTune(lengths, 1, 0.1), 1);
+    ::setenv("ORVO_DFT_WISDOM", "off", 1);
+    EXPECT_EQ(dftWisdomFolder(), "");
+    EXPECT_EQ(dftTune(lengths, 1, 0.1), 1);
+    std::filesystem::remove_all(folder);
 }

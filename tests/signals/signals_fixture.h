@@ -49,6 +49,14 @@ protected:
         std::memcpy(WaveData(w), v.data(), v.size() * sizeof(float));
     }
 
+    // A complex 32-bit float wave as (real, imaginary) pairs.
+    std::vector<double> complexValues(const std::string& name) const {
+        waveHndl w = host->wave(name);
+        if (!w || WaveType(w) != (NT_FP32 | NT_CMPLX)) return {};
+        const float* z = static_cast<const float*>(WaveData(w));
+        return std::vector<double>(z, z + 2 * WavePoints(w));
+    }
+
     bool historyHas(const std::string& text) const { return history().find(text) != std::string::npos; }
     bool alerted(const std::string& message) const {
         for (const auto& a : host->alerts())

@@ -118,3 +118,103 @@ def convolve_columns(a, rows_a, b, rows_b, columns):
         c = np.convolve(a[j], b[j])
         out[j, :len(c)] = c
     return out
+
+
+def correlation(x1, x2, nodc=True, norm=True, delay=None, env=False):
+    """c(tau) = sum_n x1[n + tau] x2[n], tau = -(M - 1) .. M - 1, the ranges
+    zero-padded to the longer M; optionally mean-free, normalised, shifted by
+    a whole-sample delay and turned into its envelope."""
+    x1 = np.asarray(x1, dtype=np.float32).astype(np.float64)
+    x2 = np.asarray(x2, dtype=np.float32).astype(np.float64)
+    if nodc:
+        x1, x2 = x1 - x1.mean(), x2 - x2.mean()
+    M = max(len(x1), len(x2))
+    a, b = np.zeros(M), np.zeros(M)
+    a[:len(x1)], b[:len(x2)] = x1, x2
+    c = np.correlate(a, b, 'full')
+    if norm:
+        c = c / np.sqrt(np.sum(x1 * x1) * np.sum(x2 * x2))
+    if delay is not None and not np.isnan(delay):
+        d = int(np.trunc(delay))
+        shifted = np.zeros_like(c)
+        if abs(d) < len(c):
+            if d >= 0:
+                shifted[:len(c) - d] = c[d:]
+            else:
+                shifted[-d:] = c[:len(c) + d]
+        c = shifted
+    if env:
+        import scipy.signal
+        c = np.abs(scipy.signal.hilbert(c, dft_size_for(len(c))))[:len(c)]
+    return c
+
+
+def dft_size_for(n):
+    return min(s for s in dft_sizes(16, 2 ** 30) if s >= n)
+
+
+def refined_extremum(c, x0, dx, lo, hi, points=100, maximum=True):
+    """The extreme row in the window, refined by scipy's natural cubic
+    spline through the seven rows around it."""
+    import scipy.interpolate
+    c = np.asarray(c, dtype=np.float64)
+    n = len(c)
+    a, b = min(lo, hi), max(lo, hi)
+    g = int(np.floor((a - x0) / dx)) if a > x0 else 0
+    h = int(np.floor((b - x0) / dx)) if b < x0 + n * dx else n
+    g, h = max(0, min(g, n)), max(0, min(h, n))
+    if g >= h:
+        return np.nan, np.nan
+    k = g + int(np.argmax(c[g:h]) if maximum else np.argmin(c[g:h]))
+    if n < 7:
+        return x0 + k * dx, c[k]
+    centre = min(max(k, 3), n - 4)
+    rows = np.arange(centre - 3, centre + 4)
+    xs = (x0 + rows * dx).astype(np.float32).astype(np.float64)
+    s = scipy.interpolate.CubicSpline(xs, c[rows], bc_type='natural')
+    xq = np.linspace(xs[1], xs[5], points)
+    yq = s(xq)
+    q = int(np.argmax(yq) if maximum else np.argmin(yq))
+    return xq[q], yq[q]
+
+
+def scale_shift(x, n, scale=None, shift=None):
+    """x zero-padded to n, bins 1 .. n/2 - 1 times scale[k] e^(i shift[k]),
+    DC and Nyquist times scale[0], back to len(x) samples."""
+    x = np.asarray(x, dtype=np.float32).astype(np.float64)
+    X = np.fft.rfft(x, n)
+    half = n // 2
+    g = np.ones(half) if scale is None else np.asarray(scale, dtype=np.float64)
+    s = np.zeros(half) if shift is None else np.asarray(shift, dtype=np.float64)
+    X[1:half] *= g[1:] * np.exp(1j * s[1:])
+    X[0] *= g[0]
+    X[half] *= g[0]
+    return np.fft.irfft(X, n)[:len(x)]
+
+
+def spline_curve(freqs, values, n, fs, neutral):
+    """scipy's natural cubic spline through the knots, with neutral knots at 0
+    and fs/2 where the table does not reach them, at k fs / (n - 2)."""
+    import scipy.interpolate
+    f, v = list(map(float, freqs)), list(map(float, values))
+    if f[0] > 0:
+        f, v = [0.0] + f, [neutral] + v
+    if f[-1] < fs / 2:
+        f, v = f + [fs / 2], v + [neutral]
+    f = np.array(f, dtype=np.float32).astype(np.float64)
+    k = np.arange(n // 2)
+    xq = (k * fs / (n - 2)).astype(np.float32).astype(np.float64)
+    return scipy.interpolate.CubicSpline(f, v, bc_type='natural')(xq)
+
+
+def linear_curve(freqs, values, n, fs, neutral):
+    """Straight lines between the knots placed on bins round(f / (fs / (n - 2))),
+    neutral ends added where the table does not reach 0 or fs/2."""
+    half = n // 2
+    pos = [round_half_away(f / (fs / (n - 2))) for f in freqs]
+    val = list(values)
+    if freqs[0] != 0:
+        pos, val = [0.0] + pos, [neutral] + val
+    if freqs[-1] != fs / 2:
+        pos, val = pos + [half - 1.0], val + [neutral]
+    return np.interp(np.arange(half), pos, val)

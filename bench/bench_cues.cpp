@@ -1,0 +1,90 @@
+// Cue extraction against the filter bank that feeds it, in the same run:
+// 64 ERB channels from 100 to 8000 Hz, 10 s of a two-ear maximum-length
+// sequence at 48 kHz (61.4 M ear-channel samples a call).
+//
+//   BM_Bank/<threads>                 Orvo_FilterBankBiquad making the input
+//   BM_CarrierCues/<config>/<threads> Orvo_CrossingCarrierCues; config 0: ITD,
+//                                     IPD, ILD, cue times and counts at zero
+//                                     crossings; 1: extrema with ABL and envelopes
+//   BM_CrossingEnvelope/<threads>     Orvo_CrossingEnvelope, times and Pa levels
+//
+// Rates are ear-channel samples per second ("items_per_second"); the goal
+// is carrier cues (config 0) faster than the bank, config 1 within 2x.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "frame/plugin.h"
+#include "host/host_api.h"
+#include "numeric/parallel.h"
+
+namespace {
+
+using namespace orvo;
+
+constexpr int64_t kRows = 480000;
+constexpr int64_t kChannels = 64;
+
+// One host holding the signal, the bank's coefficients and its output.
+Host& sharedHost() {
+    static Host* host = [] {
+        auto* h = new Host();
+        if (h->load(OrvoModule()) != 0) return h;
+        const std::string setup =
+            "Orvo_MLS 18, mls\n"
+            "Make/O/N=(" + std::to_string(kRows) + ", 2) sig = 0.02 * mls[mod(p + 29 * q, 262143)]\n"
+            "SetScale/P x 0, 1/48000, \"s\", sig\n"
+            "Orvo_FilterCenterFreqs 100, 8000, 64, cfs\n"
+            "Orvo_FilterBankBiquadCoefs 48000, cfs, coefs\n"
+            "Orvo_FilterBankBiquad/C/DEST=bank cfs, coefs, sig\n";
+        h->execute(setup);
+        return h;
+    }();
+    return *host;
+}
+
+void runCommand(benchmark::State& state, const std::string& command, int threads) {
+    Host& host = sharedHost();
+    setParallelThreads(threads);
+    if (host.execute(command) != 0) {
+        state.SkipWithError(host.lastError().c_str());
+        setParallelThreads(0);
+        return;
+    }
+    for (auto _ : state) host.execute(command);
+    setParallelThreads(0);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kChannels * 2);
+}
+
+void threadArgs(benchmark::internal::Benchmark* b, bool configs) {
+    for (int config = 0; config < (configs ? 2 : 1); ++config) {
+        if (configs) b->Args({config, 1});
+        else b->Args({1});
+        if (parallelThreads() > 1) {
+            if (configs) b->Args({config, parallelThreads()});
+            else b->Args({parallelThreads()});
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_Bank(benchmark::State& state) {
+    runCommand(state, "Orvo_FilterBankBiquad/C/DEST=bank2 cfs, coefs, sig", static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_Bank)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+
+void BM_CarrierCues(benchmark::State& state) {
+    const char* command = state.range(0) == 0 ? "Orvo_CrossingCarrierCues/ITD/IPD/ILD/X/XN cfs, bank"
+                                              : "Orvo_CrossingCarrierCues/TYPE=1/ITD/ABL/EN/X/XN cfs, bank";
+    runCommand(state, command, static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_CarrierCues)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, true); });
+
+void BM_CrossingEnvelope(benchmark::State& state) {
+    runCommand(state, "Orvo_CrossingEnvelope/CFS=cfs/PA/X/XN bank", static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_CrossingEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+
+}  // namespace
+
+BENCHMARK_MAIN();

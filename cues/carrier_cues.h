@@ -1,0 +1,139 @@
+// Interaural cues at paired carrier crossings: per ear the crossings of a
+// filter-bank channel (zero crossings of the signal, or of its first
+// difference at the extrema), each left crossing paired with the nearest
+// right crossings of the same sign in a sliding window, and one cue per pair:
+// time, ITD, IPD, ILD, ABL, both ears' envelope levels and slopes, weights.
+//
+// Signs: ITD = t_left - t_right (positive when the right ear leads), IPD =
+// ITD f_c in cycles, ILD = 20 log10(a_right / a_left), levels in dB re 20 uPa.
+#pragma once
+
+#include <cstdint>
+
+#include "cues/cue_frame.h"
+
+namespace orvo {
+
+// Bits of the cue kinds an operation asks for.
+inline constexpr int64_t kCueTimes = 1 << 0;
+inline constexpr int64_t kCueCounts = 1 << 1;
+inline constexpr int64_t kCueITD = 1 << 2;
+inline constexpr int64_t kCueIPD = 1 << 3;
+inline constexpr int64_t kCueILD = 1 << 4;
+inline constexpr int64_t kCueABL = 1 << 5;
+inline constexpr int64_t kCueEnvelope = 1 << 7;
+inline constexpr int64_t kCueSlope = 1 << 8;
+
+// Crossing lists spare this many NaN entries past their capacity, so that a
+// pairing window started near a full list's end reads NaN, never past it.
+inline constexpr int64_t kCrossingListSpare = 10;
+
+// One ear's crossing list: values (signed), times (ascending), optional
+// per-crossing weights; entries at and after count are NaN up to the
+// capacity plus kCrossingListSpare.
+struct CrossingList {
+    const float* values = nullptr;
+    const float* times = nullptr;
+    const float* weights = nullptr;
+    int64_t count = 0;
+};
+
+struct XYPair {
+    CrossingList left, right;
+    int64_t capacity = 0;   // W
+};
+
+// One channel's output columns (N rows each), null when not computed.
+// slopeSamples* are working lists of N entries for resampled slopes.
+struct CueColumns {
+    float* times = nullptr;
+    float* itd = nullptr;
+    float* ipd = nullptr;
+    float* ild = nullptr;
+    float* abl = nullptr;
+    float* envLeft = nullptr;
+    float* envRight = nullptr;
+    float* dtEnvLeft = nullptr;
+    float* dtEnvRight = nullptr;
+    float* weights = nullptr;
+    float* sampleTimes = nullptr;
+    float* sampleEnvLeft = nullptr;
+    float* sampleEnvRight = nullptr;
+    float* sampleSlopeLeft = nullptr;
+    float* sampleSlopeRight = nullptr;
+};
+
+// How a pairing writes its cues: the carrier rules, or the envelope rules
+// (a write gate on the first cue's time, no envelope columns, ILD and ABL
+// only for levels below a limit, weights from the crossings' own weights).
+struct PairingRules {
+    int cuesPerCycle = 1;              // 1, 2 or 3
+    float pairLimit = 1.25f;           // largest |IPD| in cycles
+    int64_t cueRows = 0;               // N
+    int64_t capacity = 0;              // W
+    bool levels = true;                // form both ears' levels (the window spline)
+    bool envelopeColumns = true;       // write the envelope columns
+    bool envInDB = false;
+    bool slopes = false;               // direct slopes into dtEnv*, or samples
+    bool slopesInDB = false;
+    bool interpolateSlopes = false;
+    bool meanABL = false;              // ABL of the mean level (else of the sum)
+    bool gateOnFirstCue = false;
+    bool limitLevels = false;          // ILD and ABL NaN unless both levels finite and below 100 Pa
+    bool crossingWeights = false;      // cue weight from the lists' weights
+};
+
+// Pairs the two lists into cues, rows 0..count-1 of the columns in pairing
+// order. *slopeSamples (may be null) gets the number of slope samples.
+int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules, const CueColumns& out,
+                        int64_t* slopeSamples);
+
+// Bubble passes (at most 7, or 11 with several cues per cycle) that put the
+// cues in time order, moving every row of the columns given.
+void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool moveSlopes, bool moveWeights);
+
+// Rows count..rows-1 of every column given become NaN.
+void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c);
+
+// The crossings of one ear over firstRow <= i <= lastRow (1 <= i <= rows-2)
+// where |x| exceeds 2e-7 at i-1, i, i+1: between i and i+1 when the detection
+// signal s (x, or its difference) changes sign strictly. Time (i + f) T,
+// f = -s[i] / (s[i+1] - s[i]); value the signed parabola of x one sample
+// before. A list of capacity W keeps W - 1 entries, later ones overwriting
+// the last. Returns the count; times and values must hold W entries.
+int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64_t firstRow, int64_t lastRow,
+                             double T, int64_t capacity, float* times, float* values);
+
+// The whole call's settings and waves (read only in the channel kernels).
+struct CrossingCues {
+    int64_t outputMask = 0;
+    int64_t crossingCapacity = 0;   // W
+    int64_t cueRows = 0;            // N
+    int cuesPerCycle = 1;
+    float pairLimit = 1.25f;
+    float* cueTimes = nullptr;      // N x C
+    float* cueCounts = nullptr;     // C
+    float* itds = nullptr;
+    float* ipds = nullptr;
+    float* ilds = nullptr;
+    float* abls = nullptr;
+    bool envInDB = false;
+    float* envs = nullptr;          // N x C x 2, null when no level is needed
+    bool dtEnvInDB = false;
+    float* dtEnvs = nullptr;        // N x C x 2, or null
+    bool interpolateDtEnv = false;
+    float ampSaturation = 0;
+    float slopeSaturation = 0;
+    float* weights = nullptr;
+    bool keepCrossings = false;
+    float* crossingValues = nullptr;   // W x C x 2
+    float* crossingTimes = nullptr;
+    bool crossAtExtrema = false;
+};
+
+// Channel c completely: crossings, pairing, sort, resampled slopes, weights,
+// NaN fill. Skipped (count 0, columns as made) when f_c is outside lo..hi or
+// not finite, when an ear has 10 finite samples or fewer, or no crossing.
+void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi);
+
+}  // namespace orvo

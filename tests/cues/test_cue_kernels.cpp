@@ -1,0 +1,349 @@
+// The cue kernels on hand-made inputs: crossing detection, the pairing
+// rules on crossing lists, the sort, the cue weights against closed forms and
+// a numpy recurrence, and the row budgets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cues/carrier_cues.h"
+#include "cues/cue_frame.h"
+#include "cues/envelope_weights.h"
+#include "tests/support/reference.h"
+
+namespace orvo::test {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// One ear's crossing list of a tone of frequency f: crossings every half
+// period from t0, alternating in sign, level a; sized to the list contract
+// (capacity W plus the NaN margin).
+struct Lists {
+    std::vector<float> times, values;
+    int64_t count = 0;
+};
+
+Lists toneCrossings(int64_t n, int64_t W, double f, double t0, float a) {
+    Lists l;
+    l.times.assign(static_cast<size_t>(W + kCrossingListSpare), kNaN);
+    l.values.assign(l.times.size(), kNaN);
+    for (int64_t k = 0; k < n; ++k) {
+        l.times[k] = static_cast<float>(t0 + 0.5 * k / f);
+        const bool neg = k % 2 == 0;
+        l.values[k] = neg ? -a : a;
+    }
+    l.count = n;
+    return l;
+}
+
+struct Cues {
+    std::vector<float> times, itd, ipd, ild, abl, envL, envR;
+    CueColumns cols;
+    explicit Cues(int64_t N)
+        : times(N, kNaN), itd(N, kNaN), ipd(N, kNaN), ild(N, kNaN), abl(N, kNaN), envL(N, 0), envR(N, 0) {
+        cols.times = times.data();
+        cols.itd = itd.data();
+        cols.ipd = ipd.data();
+        cols.ild = ild.data();
+        cols.abl = abl.data();
+        cols.envLeft = envL.data();
+        cols.envRight = envR.data();
+    }
+};
+
+PairingRules carrierRules(int cpc, int64_t W) {
+    PairingRules r;
+    r.cuesPerCycle = cpc;
+    r.pairLimit = cpc == 1 ? 1.25f : cpc == 2 ? 2.25f : 2.5f;
+    r.capacity = W;
+    r.cueRows = cpc * W;
+    return r;
+}
+
+XYPair pairOf(const Lists& L, const Lists& R, int64_t W) {
+    XYPair p;
+    p.left = CrossingList{L.values.data(), L.times.data(), nullptr, L.count};
+    p.right = CrossingList{R.values.data(), R.times.data(), nullptr, R.count};
+    p.capacity = W;
+    return p;
+}
+
+TEST(CuePairing, IdenticalEarsGiveKnownCountsAndZeroCues) {
+    // n crossings in both ears: n - 3 cues with one partner per crossing,
+    // 2 (n - 4) and 3 (n - 4) with two and three; ITD and ILD exactly 0 and
+    // the IPD of the extra partners a whole cycle.
+    const int64_t n = 40, W = 200;
+    const double f = 500;
+    const Lists ear = toneCrossings(n, W, f, 0.01, 0.3f);
+    struct Case {
+        int cpc;
+        int64_t cues;
+    } cases[] = {{1, n - 3}, {2, 2 * (n - 4)}, {3, 3 * (n - 4)}};
+    for (const Case& c : cases) {
+        Cues out(c.cpc * W);
+        const int64_t got = getCrossingCues(static_cast<float>(f), pairOf(ear, ear, W), carrierRules(c.cpc, W),
+                                            out.cols, nullptr);
+        EXPECT_EQ(got, c.cues) << "cues per cycle " << c.cpc;
+        int zeros = 0;
+        for (int64_t j = 0; j < got; ++j) {
+            const float ipd = out.ipd[j];
+            EXPECT_NEAR(ipd, std::round(ipd), 1e-4) << j;
+            EXPECT_LE(std::fabs(ipd), c.cpc - 1 + 1e-4) << j;
+            EXPECT_EQ(out.ild[j], 0.0f) << j;
+            zeros += ipd == 0;
+        }
+        // One partner of every left crossing is itself.
+        EXPECT_EQ(zeros, n - (c.cpc == 1 ? 3 : 4)) << "cues per cycle " << c.cpc;
+    }
+}
+
+TEST(CuePairing, DelayedLouderRightEarGivesItsITDIPDAndILD) {
+    // Right ear 200 us late and twice as strong: ITD -200 us, IPD -0.1 cycle,
+    // ILD +6.02 dB at every cue, the levels of both ears in the envelopes.
+    const int64_t n = 60, W = 300;
+    const double f = 500, d = 200e-6;
+    const Lists L = toneCrossings(n, W, f, 0.01, 0.25f);
+    const Lists R = toneCrossings(n, W, f, 0.01 + d, 0.5f);
+    Cues out(W);
+    const int64_t got = getCrossingCues(static_cast<float>(f), pairOf(L, R, W), carrierRules(1, W), out.cols, nullptr);
+    ASSERT_GT(got, n - 8);
+    for (int64_t j = 0; j < got; ++j) {
+        EXPECT_NEAR(out.itd[j], -d, 1e-7) << j;
+        EXPECT_NEAR(out.ipd[j], -d * f, 1e-4) << j;
+        EXPECT_NEAR(out.ild[j], 20 * std::log10(2.0), 1e-4) << j;
+        EXPECT_NEAR(out.envL[j], 0.25f, 1e-6) << j;
+        EXPECT_NEAR(out.envR[j], 0.5f, 1e-6) << j;
+    }
+    // Without the extrema the ABL is of the summed levels, with them of the mean.
+    EXPECT_NEAR(out.abl[0], 20 * std::log10(0.75 * 50000), 1e-3);
+    PairingRules mean = carrierRules(1, W);
+    mean.meanABL = true;
+    Cues out2(W);
+    getCrossingCues(static_cast<float>(f), pairOf(L, R, W), mean, out2.cols, nullptr);
+    EXPECT_NEAR(out2.abl[0], 20 * std::log10(0.375 * 50000), 1e-3);
+}
+
+TEST(CuePairing, PairsBeyondTheLimitAreDropped) {
+    // The right ear half a period late and inverted: the same-sign
+    // partners lie half a period late or early (IPD +-0.5), inside the 1.25
+    // cycles' limit and outside a limit of 0.4.
+    const int64_t n = 40, W = 200;
+    const double f = 500;
+    const Lists L = toneCrossings(n, W, f, 0.01, 0.3f);
+    const Lists R = toneCrossings(n, W, f, 0.01 + 0.5 / f, 0.3f);   // R[k] at L[k+1]'s time, L[k]'s sign
+    Cues out(W);
+    const int64_t got = getCrossingCues(static_cast<float>(f), pairOf(L, R, W), carrierRules(1, W), out.cols, nullptr);
+    ASSERT_GT(got, 0);
+    for (int64_t j = 0; j < got; ++j) EXPECT_NEAR(std::fabs(out.ipd[j]), 0.5f, 1e-4) << j;
+    PairingRules tight = carrierRules(1, W);
+    tight.pairLimit = 0.4f;
+    Cues out2(W);
+    EXPECT_EQ(getCrossingCues(static_cast<float>(f), pairOf(L, R, W), tight, out2.cols, nullptr), 0);
+}
+
+TEST(CuePairing, FullListsOfUnequalLengthAreReadOnlyInsideTheirMargin) {
+    // One ear with twice the other's crossings and both lists full: the
+    // right window keeps sliding towards the end of its list. The lists are
+    // sized exactly to the contract, so a read past them shows under the
+    // address sanitizer; every cue written must be finite.
+    const int64_t W = 64;
+    const Lists L = toneCrossings(W - 1, W, 500, 0.01, 0.3f);
+    const Lists R = toneCrossings(W - 1, W, 1000, 0.01, 0.3f);
+    for (int cpc : {1, 2, 3}) {
+        Cues out(cpc * W);
+        const int64_t got = getCrossingCues(500.0f, pairOf(L, R, W), carrierRules(cpc, W), out.cols, nullptr);
+        EXPECT_GT(got, 0);
+        EXPECT_LE(got, cpc * W);
+        for (int64_t j = 0; j < got; ++j) EXPECT_TRUE(std::isfinite(out.itd[j])) << cpc << " " << j;
+    }
+}
+
+TEST(CuePairing, EnvelopeRulesGateOnTheFirstCueAndLimitLevels) {
+    const int64_t n = 30, W = 100;
+    Lists L = toneCrossings(n, W, 20, 0.01, 0.3f);
+    Lists R = toneCrossings(n, W, 20, 0.01, 150.0f);   // above 100 Pa
+    PairingRules r = carrierRules(1, W);
+    r.envelopeColumns = false;
+    r.gateOnFirstCue = true;
+    r.limitLevels = true;
+    r.meanABL = true;
+    Cues out(W);
+    const int64_t got = getCrossingCues(20.0f, pairOf(L, R, W), r, out.cols, nullptr);
+    ASSERT_GT(got, 2);
+    for (int64_t j = 0; j < got; ++j) {
+        EXPECT_EQ(out.itd[j], 0.0f);
+        EXPECT_TRUE(std::isnan(out.ild[j]));
+        EXPECT_TRUE(std::isnan(out.abl[j]));
+        EXPECT_EQ(out.envL[j], 0.0f);   // no envelope columns written
+        if (j >= 2) {
+            EXPECT_GT(out.times[j], out.times[0]);
+        }
+    }
+}
+
+TEST(CueSort, BoundedPassesPutCuesInTimeOrderAndMoveRows) {
+    std::vector<float> t = {3, 1, 2, 5, 4}, itd = {30, 10, 20, 50, 40};
+    CueColumns c;
+    c.times = t.data();
+    c.itd = itd.data();
+    swapSortCuesFreq(5, 1, c, false, false);
+    EXPECT_EQ(t, (std::vector<float>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(itd, (std::vector<float>{10, 20, 30, 40, 50}));
+    // Reversed order of 12 needs 11 passes: with one cue per cycle (7
+    // passes) it stays partly unsorted, with two it ends sorted.
+    std::vector<float> r(12), r2;
+    for (int i = 0; i < 12; ++i) r[i] = static_cast<float>(12 - i);
+    r2 = r;
+    c = CueColumns{};
+    c.times = r.data();
+    swapSortCuesFreq(12, 1, c, false, false);
+    EXPECT_FALSE(std::is_sorted(r.begin(), r.end()));
+    c.times = r2.data();
+    swapSortCuesFreq(12, 2, c, false, false);
+    EXPECT_TRUE(std::is_sorted(r2.begin(), r2.end()));
+}
+
+TEST(CarrierCrossings, ZeroCrossingsOfASampledToneAreAtItsZeros) {
+    // sin(2 pi f t + phi): zeros at t = (k pi - phi) / (2 pi f); linear
+    // refinement between samples is within 1e-3 samples at 24 samples a
+    // half period. The values are the signal one sample before: negative
+    // for a rising crossing.
+    const double fs = 48000, f = 1000, phi = 0.4;
+    const int64_t rows = 480, W = 200;
+    std::vector<float> x(rows);
+    for (int64_t i = 0; i < rows; ++i) x[i] = static_cast<float>(0.1 * std::sin(2 * M_PI * f * i / fs + phi));
+    std::vector<float> t(W + kCrossingListSpare, kNaN), y(t.size(), kNaN);
+    const int64_t n = findCarrierCrossings(x.data(), x.data(), rows, 0, rows, 1 / fs, W, t.data(), y.data());
+    ASSERT_EQ(n, 20);
+    for (int64_t k = 0; k < n; ++k) {
+        const double expect = ((k + 1) * M_PI - phi) / (2 * M_PI * f);
+        EXPECT_NEAR(t[k], expect, 1e-3 / fs) << k;
+        const bool rising = (k + 1) % 2 == 0;
+        EXPECT_EQ(y[k] < 0, rising) << k;
+    }
+    // A list of capacity 5 keeps 4 entries; the last is the last crossing.
+    std::vector<float> t5(5 + kCrossingListSpare, kNaN), y5(t5.size(), kNaN);
+    EXPECT_EQ(findCarrierCrossings(x.data(), x.data(), rows, 0, rows, 1 / fs, 5, t5.data(), y5.data()), 4);
+    EXPECT_EQ(t5[3], t[n - 1]);
+    EXPECT_TRUE(std::isnan(t5[4]));
+    // Samples within 2e-7 of zero start no crossing.
+    std::vector<float> quiet(rows);
+    for (int64_t i = 0; i < rows; ++i) quiet[i] = x[i] * 1e-6f;
+    EXPECT_EQ(findCarrierCrossings(quiet.data(), quiet.data(), rows, 0, rows, 1 / fs, W, t.data(), y.data()), 0);
+}
+
+TEST(EnvelopeWeights, SecondValueHasTheClosedFormWeight) {
+    // z = +-1 / sqrt(2 w1), w1 = e^(1 - alpha), alpha = rho / (rho + 0.5),
+    // rho = n / ((t1 - t0) f) S; the first value never gets a weight.
+    const float f = 250, S = 5;
+    const std::vector<float> t = {0.01f, 0.013f};
+    for (float sign : {1.0f, -1.0f}) {
+        const std::vector<float> v = {1.0f, 1.0f + sign * 0.4f};
+        std::vector<float> out = {-7, -7};
+        getEnvelopeWeights(S, f, v.data(), t.data(), 2, out.data());
+        const double rho = static_cast<float>(2.0f / ((t[1] - t[0]) * f) * S);
+        const double alpha = rho / (rho + 0.5);
+        const double z = sign / std::sqrt(2 * std::exp(1 - alpha));
+        EXPECT_EQ(out[0], -7.0f);
+        EXPECT_NEAR(out[1], 1 / (1 + std::exp(-z)), 1e-6);
+    }
+}
+
+TEST(EnvelopeWeights, EmptyAndConstantSeriesWriteNothing) {
+    std::vector<float> none;
+    getEnvelopeWeights(5, 100, none.data(), none.data(), 0, none.data());   // reads no time at all
+    const std::vector<float> v(50, 0.2f), t = [] {
+        std::vector<float> t(50);
+        for (int i = 0; i < 50; ++i) t[i] = i * 0.005f;
+        return t;
+    }();
+    std::vector<float> out(50, -3.0f);
+    getEnvelopeWeights(5, 100, v.data(), t.data(), 50, out.data());
+    for (float w : out) EXPECT_EQ(w, -3.0f);
+}
+
+TEST(EnvelopeWeights, MatchNumpyRecurrence) {
+    // A noisy level series with a gap (NaN) and a loud onset late in it.
+    const int n = 300;
+    std::vector<double> v(n), t(n);
+    for (int i = 0; i < n; ++i) {
+        t[i] = 0.002 * i + 0.1;
+        v[i] = 0.05 + 0.01 * std::sin(0.37 * i) + 0.004 * std::cos(1.3 * i * i);
+    }
+    v[40] = NAN;
+    v[250] = 0.5;
+    const auto ref = pythonValues("import sys; sys.path.insert(0, '" ORVO_SOURCE_DIR "/tests/cues')\n"
+                                  "from cue_reference import envelope_weights\n"
+                                  "print(*envelope_weights(" + pyList(v) + ", " + pyList(t) + ", 250.0, 5.0))\n");
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+    std::vector<float> vf(v.begin(), v.end()), tf(t.begin(), t.end()), out(n, kNaN);
+    getEnvelopeWeights(5, 250, vf.data(), tf.data(), n, out.data());
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(ref[i])) EXPECT_TRUE(std::isnan(out[i])) << i;
+        else EXPECT_NEAR(out[i], ref[i], 1e-5) << i;
+    }
+    EXPECT_GT(out[250], 0.95f);
+}
+
+TEST(EnvelopeWeights, LongSeriesRescaleWithoutOverflow) {
+    // Two values per cycle at S = 5: the memory weight passes 1e300 near
+    // 14000 values; the weights stay in 0..1 (the position of the restart
+    // keeps the cleared 0) and a loud last value still stands out.
+    const int64_t n = 40000;
+    const float f = 500;
+    std::vector<float> v(n), t(n), out(n, 0.0f);
+    for (int64_t i = 0; i < n; ++i) {
+        t[i] = static_cast<float>(i / (2.0 * f));
+        v[i] = 0.1f + 0.01f * static_cast<float>(std::sin(0.7 * i));
+    }
+    v[n - 1] = 1.0f;
+    EnvelopeWeightTrace trace;
+    std::vector<double> mem(n);
+    trace.memWeights = mem.data();
+    getEnvelopeWeights(5, f, v.data(), t.data(), n, out.data(), &trace);
+    for (int64_t i = 1; i < n; ++i) {
+        ASSERT_TRUE(out[i] >= 0 && out[i] <= 1) << i;
+        ASSERT_LE(mem[i], 1e300) << i;
+    }
+    EXPECT_GT(out[n - 1], 0.95f);
+}
+
+TEST(EnvelopeWeights, SecondPassNeedsAGrownMemory) {
+    // No finite time: the rate is NaN, the log-weight never grows, and the
+    // second pass (which rescales by the last log-weight) is not run: the
+    // final statistics are those of the plain mean and deviation.
+    const int n = 6;
+    const std::vector<float> v = {1, 2, 4, 3, 5, 2}, t(n, kNaN);
+    std::vector<float> out(n, kNaN), L(n);
+    EnvelopeWeightTrace trace;
+    trace.logWeights = L.data();
+    trace.secondPass = true;
+    getEnvelopeWeights(5, 100, v.data(), t.data(), n, out.data(), &trace);
+    double mean = 0;
+    for (float x : v) mean += x;
+    mean /= n;
+    double ss = 0;
+    for (float x : v) ss += (x - mean) * (x - mean);
+    EXPECT_NEAR(trace.finalMean, mean, 1e-12);
+    EXPECT_NEAR(trace.finalDeviation, std::sqrt(ss / (n - 1)), 1e-12);
+    for (float l : L) EXPECT_EQ(l, 0.0f);
+}
+
+TEST(CueBudgets, NeverBelowTwoRows) {
+    // Under 1 Hz (trunc(F) = 0), a short wave, or a few searched rows.
+    EXPECT_EQ(getEnvelopeRowBudget(0.5, 48000, 4800), 2);
+    EXPECT_EQ(getCrossingCapacity(0.5, 48000, 4800), 2);
+    EXPECT_EQ(getCrossingCapacity(8000, 48000, 3), 2);
+    // 1000 Hz over 4800 rows at 48 kHz: 100 cycles, 300 rows (220 is below 400).
+    EXPECT_EQ(getEnvelopeRowBudget(1000, 48000, 4800), 300);
+    // 100 000 rows: 2083.3 cycles, 4583 rows.
+    EXPECT_EQ(getEnvelopeRowBudget(1000, 48000, 100000), static_cast<int64_t>(2.2 * (1000.0f / (48000.0f / 100000.0f))));
+    EXPECT_EQ(getCrossingCapacity(1000, 48000, 4800), 300);
+    EXPECT_EQ(getHighestFiniteFrequency(std::vector<double>{100, INFINITY, NAN, 900}.data(), 4), 900);
+}
+
+}  // namespace
+}  // namespace orvo::test
