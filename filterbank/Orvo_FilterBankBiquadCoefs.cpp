@@ -356,6 +356,8 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     if (channels < 1) return WAVE_HAS_NO_POINTS;
     std::vector<double> cfs;
     if (int err = copyWaveDoubles(p->CFs, cfs)) return err;
+    // One channel per row: a CFs wave of several columns gives its first.
+    cfs.resize(static_cast<size_t>(channels));
 
     // Lengths from the first centre frequency, the front buffer, spectrum
     // sizes: checked before the bank is made (it may be named like the CFs

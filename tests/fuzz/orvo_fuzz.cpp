@@ -206,7 +206,7 @@ int runWorker(const Options& o) {
     if (!kSanitized) {
         // Memory a hostile value asks for ends as an allocation failure (NOMEM), not as the machine's.
         rlimit lim{RLIM_INFINITY, RLIM_INFINITY};
-        lim.rlim_cur = lim.rlim_max = rlim_t(6) << 30;
+        lim.rlim_cur = lim.rlim_max = rlim_t(4) << 30;
         setrlimit(RLIMIT_AS, &lim);
     }
     const std::string script = o.out + "/batch-" + std::to_string(o.batchIndex) + ".orvo";
@@ -215,21 +215,29 @@ int runWorker(const Options& o) {
     std::string running;   // the call under way, for the watchdog
     std::mutex runningMutex;
 
+    // A call running longer than the limit is asked to stop, as Ctrl-C
+    // does; one still running a limit later ignores the abort: a hang.
+    std::unique_ptr<Host> hostPtr;
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
+        int64_t abortedCall = 0;
         while (!done.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             int64_t start = gCallStart.load();
             if (!start) continue;
             double seconds = (Clock::now().time_since_epoch().count() - start) * 1e-9;
-            if (seconds > o.limit) {
+            if (seconds > o.limit && abortedCall != start) {
+                abortedCall = start;
+                hostPtr->setAbort(true);
+            }
+            if (seconds > 2 * o.limit) {
                 std::lock_guard<std::mutex> lock(runningMutex);
-                finding("a call ran longer than " + std::to_string(static_cast<int>(o.limit)) + " s", running, script);
+                finding("a call ran " + std::to_string(static_cast<int>(o.limit)) + " s past an abort", running,
+                        script);
             }
         }
     });
 
-    std::unique_ptr<Host> hostPtr;
     std::vector<host::OpTemplate> ops;
     int fd = -1;
     int line = 0;
@@ -284,6 +292,7 @@ int runWorker(const Options& o) {
         gCallStart.store(Clock::now().time_since_epoch().count());
         int rc = h.execute(command, "fuzz", line);
         gCallStart.store(0);
+        h.setAbort(false);
 
         OpStats& s = stats[op->name];
         ++s.calls;
@@ -302,6 +311,7 @@ int runWorker(const Options& o) {
         std::vector<std::string> badShapes;
         collect(h.state().root.get(), after, &badShapes);
         if (!badShapes.empty()) finding("wave " + badShapes[0] + " has a size after a 0", command, script);
+        // A call asked to stop (3003 in the table) may have changed what it wrote.
         if (rc != 0 && rc != HOST_ABORTED) {
             for (const auto& [path, was] : before) {
                 auto it = after.find(path);
@@ -350,6 +360,13 @@ int runParent(const Options& o, const char* self) {
     const long cores = std::max(2L, sysconf(_SC_NPROCESSORS_ONLN));
     setenv("OMP_NUM_THREADS", std::to_string(std::max(2L, cores / o.jobs)).c_str(), 0);
     setenv("OMP_WAIT_POLICY", "passive", 0);
+    if (kSanitized) {
+        // Memory a hostile value asks for ends as a report (a finding), not as the machine's.
+        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        if (asan.find("hard_rss_limit_mb") == std::string::npos) asan += ":hard_rss_limit_mb=3072";
+        if (asan.find("max_allocation_size_mb") == std::string::npos) asan += ":max_allocation_size_mb=2048";
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    }
     std::map<std::string, OpStats> total;
     std::vector<Running> running;
     int next = 0, findings = 0;
