@@ -7,6 +7,13 @@
 //                                     IPD, ILD, cue times and counts at zero
 //                                     crossings; 1: extrema with ABL and envelopes
 //   BM_CrossingEnvelope/<threads>     Orvo_CrossingEnvelope, times and Pa levels
+//   BM_HilbertEnvelope/<threads>      Orvo_HilbertEnvelope/B=0/Pa of the bank's left
+//                                     ear: 64 columns x 480000 samples (30.7 M);
+//                                     bench/hilbert_vs_scipy.py sets scipy's
+//                                     hilbert beside it
+//   BM_HilbertCarrierCues/<threads>   Orvo_HilbertCarrierCues/ITD/ILD of the bank:
+//                                     two ears x 64 channels (61.4 M); the peer is
+//                                     scipy's hilbert of both ears
 //
 // Rates are ear-channel samples per second ("items_per_second"); the goal
 // is carrier cues (config 0) faster than the bank, config 1 within 2x.
@@ -36,7 +43,9 @@ Host& sharedHost() {
             "SetScale/P x 0, 1/48000, \"s\", sig\n"
             "Orvo_FilterCenterFreqs 100, 8000, 64, cfs\n"
             "Orvo_FilterBankBiquadCoefs 48000, cfs, coefs\n"
-            "Orvo_FilterBankBiquad/C/DEST=bank cfs, coefs, sig\n";
+            "Orvo_FilterBankBiquad/C/DEST=bank cfs, coefs, sig\n"
+            "Make/O/N=(" + std::to_string(kRows) + ", 64) leftEar = bank[p][q][0]\n"
+            "SetScale/P x 0, 1/48000, \"s\", leftEar\n";
         h->execute(setup);
         return h;
     }();
@@ -84,6 +93,18 @@ void BM_CrossingEnvelope(benchmark::State& state) {
     runCommand(state, "Orvo_CrossingEnvelope/CFS=cfs/PA/X/XN bank", static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_CrossingEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+
+void BM_HilbertEnvelope(benchmark::State& state) {
+    runCommand(state, "Orvo_HilbertEnvelope/B=0/Pa leftEar", static_cast<int>(state.range(0)));
+    // One ear only.
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kChannels);
+}
+BENCHMARK(BM_HilbertEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+
+void BM_HilbertCarrierCues(benchmark::State& state) {
+    runCommand(state, "Orvo_HilbertCarrierCues/ITD/ILD bank", static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_HilbertCarrierCues)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
 
 }  // namespace
 

@@ -120,7 +120,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 struct CueWave {
     orvo::DestWave dest;
     bool want = false;
-    bool shorten = true;   // cut to the kept rows
     float* data = nullptr;
 };
 
@@ -235,7 +234,6 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     waves[XS].want = p->XFlagEncountered || (bits & kCueTimes);
     waves[NS].want = p->XNFlagEncountered || (bits & kCueCounts);
     waves[PEAKS].want = waves[PEAKXS].want = p->SPksFlagEncountered != 0;
-    waves[NS].shorten = waves[PEAKS].shorten = waves[PEAKXS].shorten = false;
     struct Naming {
         int encountered;
         const DataFolderAndName* spec;
@@ -271,6 +269,69 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
                                              {p->FilterBank.waveH}))
         return err;
 
+    // 7-10. Every channel, in parallel, into its own columns: the waves are
+    // made afterwards with the rows the cues need.
+    const bool slopes = waves[DTENV].want || slopeWeights;
+    CrossingCues cues;
+    cues.outputMask = kCueTimes | kCueCounts | (waves[ITD].want ? kCueITD : 0) | (waves[IPD].want ? kCueIPD : 0) |
+                      (waves[ILD].want ? kCueILD : 0) | (waves[ABL].want ? kCueABL : 0) | kCueEnvelope |
+                      (slopes ? kCueSlope : 0);
+    cues.crossingCapacity = W;
+    cues.cueRows = N;
+    cues.cuesPerCycle = cpc;
+    cues.pairLimit = lambda;
+    // The envelopes are kept when shown, weighted or giving the slopes; ILD
+    // and ABL need the levels only.
+    cues.envelopes = waves[ENV].want || waves[WTS].want || slopes;
+    cues.levels = cues.envelopes || waves[ILD].want || waves[ABL].want;
+    cues.envInDB = envInDB;
+    cues.dtEnvInDB = dtInDB;
+    cues.interpolateDtEnv = interp;
+    cues.ampSaturation = levelWeights ? ampSat : 0;
+    cues.slopeSaturation = slopeWeights ? slopeSat : 0;
+    cues.weights = waves[WTS].want;
+    cues.keepCrossings = waves[PEAKS].want;
+    if (isGiven(p->TYPEFlagEncountered, p->TYPEFlagParamsSet[0]))
+        cues.crossAtExtrema = std::trunc(p->CrossAtExtrema) != 0;
+    else if (p->TYPEFlagEncountered)
+        cues.crossAtExtrema = true;
+    else
+        cues.crossAtExtrema = waves[ABL].want || waves[ENV].want || slopes;
+
+    // Frequency range: /F={lo, hi}, or /F=hi alone.
+    double lo = 0, hi = 100000;
+    if (isGiven(p->FFlagEncountered, p->FFlagParamsSet[0])) {
+        if (isGiven(p->FFlagEncountered, p->FFlagParamsSet[1])) lo = p->Freq1, hi = p->Freq2;
+        else hi = p->Freq1;
+    }
+
+    const float* samples = nullptr;
+    if (int err = getWaveData(p->FilterBank.waveH, &samples)) return err;
+    FilterBank bank;
+    bank.samples = samples;
+    bank.centerFreqs = cfs.data();
+    bank.sampleRate = sampleRate;
+    bank.startX = static_cast<float>(info.offset);
+    bank.rows = rows;
+    bank.channels = C;
+    bank.firstRow = range.first;
+    bank.lastRow = range.specified ? range.last : rows;
+    std::vector<ChannelCues> results(static_cast<size_t>(C));
+    parallelFor(C, [&](int64_t c) { doCrossingCarrierCues(c, bank, cues, lo, hi, results[c]); });
+
+    // 11-12. The rows kept: the largest count, or N - 1 when none or all fit.
+    int64_t largest = 0;
+    for (const ChannelCues& r : results) largest = std::max(largest, r.count);
+    const int64_t kept = largest > 0 && largest < N ? largest : N - 1;
+    if (largest >= N - 1)
+        notice("Orvo_CrossingCarrierCues: The number of points required to find all carrier cues was "
+               "underestimated. Try passing lower center freqeuncies or pass NaN's for high center "
+               "frequencies.\r");
+    const bool truncate = !(isGiven(p->TRFlagEncountered, p->TRFlagParamsSet[0]) && std::trunc(p->TruncateRows) < 1);
+    const int64_t R = truncate ? kept : N;
+
+    // The waves, in their order, each filled as a skipped channel leaves it
+    // and given every channel's cues.
     const CountInt cueColumns = C >= 2 ? C : 0;
     HeldWaves held;
     auto make = [&](int k, CountInt r, CountInt c, CountInt l, const char* units, float fill) -> int {
@@ -285,106 +346,58 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
         std::fill(cw.data, cw.data + WavePoints(cw.dest.wave), fill);
         return 0;
     };
+    // Rows 0..count-1 of a channel column into column `at` of R rows; with
+    // nanTail the rows after the count become NaN.
+    auto put = [&](float* wave, int64_t at, const ChannelCues& r, const std::vector<float>& col, bool nanTail) {
+        float* dst = wave + at * R;
+        const int64_t n = std::min<int64_t>(r.count, R);
+        std::copy(col.begin(), col.begin() + n, dst);
+        if (nanTail && r.paired) std::fill(dst + n, dst + R, kNaN);
+    };
     static const char* const kUnits[] = {"s", "cycles", "dB", "dB", "AWts"};
-    for (int k = ITD; k <= WTS; ++k)
-        if (waves[k].want)
-            if (int err = make(k, N, cueColumns, 0, kUnits[k], kNaN)) return err;
+    for (int k = ITD; k <= WTS; ++k) {
+        if (!waves[k].want) continue;
+        if (int err = make(k, R, cueColumns, 0, kUnits[k], kNaN)) return err;
+        for (CountInt c = 0; c < C; ++c) {
+            const ChannelCues& r = results[c];
+            const std::vector<float>& col = k == ITD ? r.itd : k == IPD ? r.ipd : k == ILD ? r.ild
+                                            : k == ABL ? r.abl : r.weights;
+            if (r.count > 0 && !col.empty()) put(waves[k].data, c, r, col, false);
+        }
+    }
     if (waves[WTS].want)
         if (int err = setUnits(waves[WTS].dest.wave, 2, "Ch")) return err;
-    if (waves[ENV].want)
-        if (int err = make(ENV, N, C, 2, envInDB ? "dB" : "Pa", 0.0f)) return err;
-    if (waves[DTENV].want)
-        if (int err = make(DTENV, N, C, 2, dtInDB ? "dB'" : "Pa'", 0.0f)) return err;
-    if (waves[XS].want)
-        if (int err = make(XS, N, cueColumns, 0, "s", kNaN)) return err;
-    if (waves[NS].want)
+    for (int k : {ENV, DTENV}) {
+        if (!waves[k].want) continue;
+        const char* units = k == ENV ? (envInDB ? "dB" : "Pa") : (dtInDB ? "dB'" : "Pa'");
+        if (int err = make(k, R, C, 2, units, 0.0f)) return err;
+        for (CountInt c = 0; c < C; ++c) {
+            const ChannelCues& r = results[c];
+            if (!r.paired) continue;
+            put(waves[k].data, c, r, k == ENV ? r.envLeft : r.dtEnvLeft, true);
+            put(waves[k].data, c + C, r, k == ENV ? r.envRight : r.dtEnvRight, true);
+        }
+    }
+    if (waves[XS].want) {
+        if (int err = make(XS, R, cueColumns, 0, "s", kNaN)) return err;
+        for (CountInt c = 0; c < C; ++c)
+            if (results[c].count > 0) put(waves[XS].data, c, results[c], results[c].times, false);
+    }
+    if (waves[NS].want) {
         if (int err = make(NS, C, 0, 0, "N", 0.0f)) return err;
+        for (CountInt c = 0; c < C; ++c) waves[NS].data[c] = static_cast<float>(results[c].count);
+    }
     for (int k : {PEAKS, PEAKXS}) {
         if (!waves[k].want) continue;
         if (int err = make(k, W, C, 2, k == PEAKS ? "Pa" : "s", kNaN)) return err;
         if (int err = setUnits(waves[k].dest.wave, 0, "s")) return err;
         if (int err = setUnits(waves[k].dest.wave, 1, "Hz")) return err;
+        for (CountInt c = 0; c < C; ++c)
+            for (int e = 0; e < 2; ++e) {
+                const std::vector<float>& list = k == PEAKS ? results[c].crossingValues[e] : results[c].crossingTimes[e];
+                std::copy(list.begin(), list.end(), waves[k].data + (c + e * C) * W);
+            }
     }
-
-    // Working storage for what is computed but not kept. Levels are formed
-    // only when something shows them (ILD, ABL, envelopes, slopes, weights).
-    const bool slopes = waves[DTENV].want || slopeWeights;
-    const bool levels = waves[ILD].want || waves[ABL].want || waves[ENV].want || slopes || waves[WTS].want;
-    std::vector<float> envScratch, dtScratch, timeScratch, countScratch;
-    auto dataOr = [](CueWave& cw, std::vector<float>& scratch, size_t n, float fill) {
-        if (cw.want) return cw.data;
-        scratch.assign(n, fill);
-        return scratch.data();
-    };
-    CrossingCues cues;
-    cues.outputMask = kCueTimes | kCueCounts | (waves[ITD].want ? kCueITD : 0) | (waves[IPD].want ? kCueIPD : 0) |
-                      (waves[ILD].want ? kCueILD : 0) | (waves[ABL].want ? kCueABL : 0) | kCueEnvelope |
-                      (slopes ? kCueSlope : 0);
-    cues.crossingCapacity = W;
-    cues.cueRows = N;
-    cues.cuesPerCycle = cpc;
-    cues.pairLimit = lambda;
-    cues.cueTimes = dataOr(waves[XS], timeScratch, static_cast<size_t>(N * C), kNaN);
-    cues.cueCounts = dataOr(waves[NS], countScratch, static_cast<size_t>(C), 0.0f);
-    cues.itds = waves[ITD].data;
-    cues.ipds = waves[IPD].data;
-    cues.ilds = waves[ILD].data;
-    cues.abls = waves[ABL].data;
-    cues.envInDB = envInDB;
-    if (levels) cues.envs = dataOr(waves[ENV], envScratch, static_cast<size_t>(N * C * 2), 0.0f);
-    cues.dtEnvInDB = dtInDB;
-    if (slopes) cues.dtEnvs = dataOr(waves[DTENV], dtScratch, static_cast<size_t>(N * C * 2), 0.0f);
-    cues.interpolateDtEnv = interp;
-    cues.ampSaturation = levelWeights ? ampSat : 0;
-    cues.slopeSaturation = slopeWeights ? slopeSat : 0;
-    cues.weights = waves[WTS].data;
-    cues.keepCrossings = waves[PEAKS].want;
-    cues.crossingValues = waves[PEAKS].data;
-    cues.crossingTimes = waves[PEAKXS].data;
-
-    // 7. Crossings at the extrema when levels of the extrema are shown.
-    if (isGiven(p->TYPEFlagEncountered, p->TYPEFlagParamsSet[0]))
-        cues.crossAtExtrema = std::trunc(p->CrossAtExtrema) != 0;
-    else if (p->TYPEFlagEncountered)
-        cues.crossAtExtrema = true;
-    else
-        cues.crossAtExtrema = waves[ABL].want || waves[ENV].want || slopes;
-
-    // 8. Frequency range: /F={lo, hi}, or /F=hi alone.
-    double lo = 0, hi = 100000;
-    if (isGiven(p->FFlagEncountered, p->FFlagParamsSet[0])) {
-        if (isGiven(p->FFlagEncountered, p->FFlagParamsSet[1])) lo = p->Freq1, hi = p->Freq2;
-        else hi = p->Freq1;
-    }
-
-    // 9-10. Every channel, in parallel.
-    const float* samples = nullptr;
-    if (int err = getWaveData(p->FilterBank.waveH, &samples)) return err;
-    FilterBank bank;
-    bank.samples = samples;
-    bank.centerFreqs = cfs.data();
-    bank.sampleRate = sampleRate;
-    bank.startX = static_cast<float>(info.offset);
-    bank.rows = rows;
-    bank.channels = C;
-    bank.firstRow = range.first;
-    bank.lastRow = range.specified ? range.last : rows;
-    parallelFor(C, [&](int64_t c) { doCrossingCarrierCues(c, bank, cues, lo, hi); });
-
-    // 11-12. The rows kept.
-    float K = 0;
-    for (CountInt c = 0; c < C; ++c) K = std::max(K, cues.cueCounts[c]);
-    const int64_t largest = static_cast<int64_t>(K);
-    const int64_t kept = largest > 0 && largest < N ? largest : N - 1;
-    if (largest >= N - 1)
-        notice("Orvo_CrossingCarrierCues: The number of points required to find all carrier cues was "
-               "underestimated. Try passing lower center freqeuncies or pass NaN's for high center "
-               "frequencies.\r");
-    const bool truncate = !(isGiven(p->TRFlagEncountered, p->TRFlagParamsSet[0]) && std::trunc(p->TruncateRows) < 1);
-    if (truncate)
-        for (CueWave& cw : waves)
-            if (cw.want && cw.shorten)
-                if (int err = shortenRows(cw.dest.wave, N, kept)) return err;
 
     // 13. Mark and bind.
     for (CueWave& cw : waves)

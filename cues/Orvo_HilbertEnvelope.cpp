@@ -1,7 +1,18 @@
-// Orvo_HilbertEnvelope: Hilbert envelopes of signals.
-// Not built yet: the record and registration are in place.
+// Orvo_HilbertEnvelope: the Hilbert envelope of every column of a signal or
+// filter-bank wave, in Pa and dB re 20 uPa, with their per-sample
+// differences, into new waves or in place of the input.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "cues/cue_frame.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "numeric/hilbert.h"
+#include "numeric/parallel.h"
+#include "numeric/sample_utils.h"
+#include "numeric/vdsp.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -50,8 +61,149 @@ struct Orvo_HilbertEnvelopeParams {
 };
 
 int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
-    (void)p;
-    return orvo::notBuilt("Orvo_HilbertEnvelope");
+    using namespace orvo;
+    static const char kOp[] = "Orvo_HilbertEnvelope";
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+    // 1. The input (or two joined), its range t .. e - 1.
+    if (!isGiven(p->InputWaveEncountered, p->InputWaveParamsSet[0])) return NOWAV;
+    const bool haveSecond = isGiven(p->InputWave2Encountered, p->InputWave2ParamsSet[0]);
+    CueInput in;
+    if (int err = getCueInput(p->InputWave, haveSecond, &p->InputWave2, in)) return err;
+    const CountInt R = in.info.rows();
+    const CountInt columns = in.info.columns() * in.info.layers() * in.info.chunks();
+
+    // 2. What is asked for.
+    const bool overwrite = isGiven(p->OFlagEncountered, p->OFlagParamsSet[0])
+                               ? std::trunc(p->OverwriteSource) != 0
+                               : p->OFlagEncountered != 0;
+    enum { DB, DTDB, PA, DTPA, kResults };
+    const bool want[kResults] = {p->dBFlagEncountered != 0, p->dtdBFlagEncountered != 0, p->PaFlagEncountered != 0,
+                                 p->dtPaFlagEncountered != 0};
+    const int requested = want[DB] + want[DTDB] + want[PA] + want[DTPA];
+    if (requested == 0) return ORVO_MISSING_FLAG;
+    if (overwrite && requested > 1) return ORVO_EXCLUSIVE_FLAGS;
+    int64_t t = in.range.first;
+    int64_t e = in.range.specified ? in.range.last : R;
+    if (overwrite) t = 0, e = R;
+
+    // 3-4. The buffer before (and after) the rows, and the transform length.
+    // A /B below 10 ms means no buffer; the default is 1 ms.
+    float u = 0.001f;
+    if (isGiven(p->BFlagEncountered, p->BFlagParamsSet[0])) {
+        u = static_cast<float>(p->BBufferSec);
+        if (!(u >= 0.01f)) u = 0;
+    }
+    int64_t b = overwrite ? 0 : static_cast<int64_t>(std::trunc(u / static_cast<float>(in.info.delta)));
+    b = std::clamp<int64_t>(b, 0, t);
+    const int64_t L = e - t;
+    if (L < 1) return WAVE_HAS_NO_POINTS;
+    HilbertSetup setup;
+    if (makeHilbertSetup(L + 2 * b, setup) != 0) return ORVO_DFT_FAILED;
+    const int64_t N = setup.size;
+
+    // 6. Destinations, named first; or one working block for the input.
+    DestContext dests;
+    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    char base[MAX_OBJ_NAME + 1];
+    if (int err = getBaseName(p->NFlagEncountered, p->NFlagParamsSet[0], p->baseNameStr, "CrossingEnvs",
+                              p->InputWave.waveH, base))
+        return err;
+    static const char* const kSuffix[kResults] = {"_EnvdB", "_EnvdtdB", "_EnvPa", "_EnvdtPa"};
+    static const char* const kUnits[kResults] = {"dB", "dB'", "Pa", "Pa'"};
+    const int enc[kResults] = {p->dBFlagEncountered, p->dtdBFlagEncountered, p->PaFlagEncountered,
+                               p->dtPaFlagEncountered};
+    const DataFolderAndName* spec[kResults] = {&p->dBEnv_dest, &p->dtdBEnv_dest, &p->PaEnv_dest, &p->dtPaEnv_dest};
+    const int set[kResults] = {p->dBFlagParamsSet[0], p->dtdBFlagParamsSet[0], p->PaFlagParamsSet[0],
+                               p->dtPaFlagParamsSet[0]};
+    DestWave dest[kResults];
+    float* out[kResults] = {};
+    std::vector<float> block;
+    HeldWaves held;
+    if (!overwrite) {
+        for (int k = 0; k < kResults; ++k) {
+            if (!want[k]) continue;
+            char name[MAX_OBJ_NAME + 1];
+            joinName(name, base, kSuffix[k]);
+            resolveDest(dests, enc[k], *spec[k], set[k], name, dest[k]);
+        }
+        auto d = [&](int k) -> const DestWave* { return want[k] ? &dest[k] : nullptr; };
+        if (int err = refuseSharedDestinations(kOp, {d(0), d(1), d(2), d(3)})) return err;
+        if (int err = refuseDestinationsOnInputs(kOp, {d(0), d(1), d(2), d(3)}, {in.first, in.second}))
+            return err;
+        const CountInt* dims = in.info.dims;
+        const CountInt columnDim = haveSecond ? 2 : dims[1];
+        char units0[MAX_UNIT_CHARS + 1] = {};
+        if (int err = MDGetWaveUnits(in.first, 0, units0)) return err;
+        for (int k = 0; k < kResults; ++k) {
+            if (!want[k]) continue;
+            if (int err = makeDestWave(dest[k], kDestReplace, N, columnDim, dims[2], dims[3], NT_FP32)) return err;
+            if (int err = held.hold(dest[k].wave)) return err;
+            if (int err = setDimScaling(dest[k].wave, 0, in.info.delta, in.info.offset + t * in.info.delta))
+                return err;
+            if (int err = setUnits(dest[k].wave, 0, units0)) return err;
+            if (int err = setUnits(dest[k].wave, -1, kUnits[k])) return err;
+            if (int err = getWaveData(dest[k].wave, &out[k])) return err;
+            std::fill(out[k], out[k] + N * columns, kNaN);
+        }
+    } else {
+        block.assign(static_cast<size_t>(N * columns), kNaN);
+        for (int k = 0; k < kResults; ++k)
+            if (want[k]) out[k] = block.data();
+    }
+
+    // 8-9. Every column: N samples from row t - b, zeros past the input's end.
+    const int64_t start = t - b;
+    const int64_t available = std::min<int64_t>(N, R - start);
+    parallelFor(columns, [&](int64_t a) {
+        if (CheckAbort(0)) return;
+        std::vector<float> x(static_cast<size_t>(N), 0.0f), E(static_cast<size_t>(N));
+        const float* column = in.samples + a * R + start;
+        std::copy(column, column + available, x.begin());
+        HilbertScratch scratch;
+        if (getHilbertEnvelope(setup, x.data(), N, E.data(), scratch) != 0) return;
+        const float* Eb = E.data() + b;
+        const size_t at = static_cast<size_t>(a * N);
+        if (out[PA]) std::copy(Eb, Eb + (N - 2 * b), out[PA] + at);
+        if (out[DTPA]) Differentiate(Eb, out[DTPA] + at, N - b);
+        if (out[DB] || out[DTDB]) {
+            std::vector<float> own;
+            float* dB = out[DB] ? out[DB] + at : nullptr;
+            if (!dB) {
+                own.resize(static_cast<size_t>(N - b));
+                dB = own.data();
+            }
+            vdbcon(Eb, 0.00002f, dB, N - b, 1);
+            if (out[DTDB]) Differentiate(dB, out[DTDB] + at, N - b);
+        }
+    });
+
+    // 11. In place: the result over every row of the input (both inputs).
+    if (overwrite) {
+        int k = 0;
+        while (!want[k]) ++k;
+        const int64_t perWave = haveSecond ? 1 : columns;
+        for (int w = 0; w < (haveSecond ? 2 : 1); ++w) {
+            const waveHndl wave = w == 0 ? in.first : in.second;
+            float* data = nullptr;
+            if (int err = getWaveData(wave, &data)) return err;
+            for (int64_t c = 0; c < perWave; ++c)
+                std::copy(block.begin() + (w * perWave + c) * N, block.begin() + (w * perWave + c) * N + R,
+                          data + c * R);
+            if (int err = setUnits(wave, -1, kUnits[k])) return err;
+            WaveHandleModified(wave);
+        }
+        return 0;
+    }
+
+    // 12. The rows t .. e - 1.
+    for (int k = 0; k < kResults; ++k) {
+        if (!want[k]) continue;
+        if (L < N)
+            if (int err = shortenRows(dest[k].wave, N, L)) return err;
+        if (int err = finishDest(dest[k])) return err;
+    }
+    return 0;
 }
 
 int RegisterOrvo_HilbertEnvelope() {

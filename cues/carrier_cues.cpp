@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -35,6 +36,108 @@ int64_t nearestPartner(const float* D, const float* yR, int64_t n, bool negative
     return best < 0 ? 0 : best;
 }
 
+// The natural spline through window knots k0 .. k0+n-1 of a list with its
+// knot terms, at x: the second derivatives by one forward sweep and back
+// substitution, then the cubic of the interval holding x (the end interval's
+// cubic beyond the knots). NaN for fewer than 2 knots or a zero-width interval.
+float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, float xf) {
+    if (n < 2 || std::isnan(xf)) return kNaN;
+    const float* X = t + k0;
+    const float* Y = terms.levels.data() + k0;
+    const double* sig = terms.sig.data() + k0;
+    const double* rhs = terms.rhs.data() + k0;
+    double y2[9], u[9];
+    y2[0] = 0, u[0] = 0;
+    for (int64_t i = 1; i < n - 1; ++i) {
+        const double inv = 1.0 / (sig[i] * y2[i - 1] + 2.0);
+        y2[i] = (sig[i] - 1.0) * inv;
+        u[i] = (rhs[i] - sig[i] * u[i - 1]) * inv;
+    }
+    y2[n - 1] = 0;
+    for (int64_t k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+    const double x = xf;
+    int64_t lo = 0, hi = n - 1;
+    while (hi - lo > 1) {
+        const int64_t k = (hi + lo) >> 1;
+        if (static_cast<double>(X[k]) > x) hi = k;
+        else lo = k;
+    }
+    const double xlo = X[lo], xhi = X[hi];
+    const double h = xhi - xlo;
+    if (h == 0.0) return kNaN;
+    const double a = (xhi - x) / h, b = (x - xlo) / h;
+    return static_cast<float>(a * Y[lo] + b * Y[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0);
+}
+
+// A level to be interpolated once the pairing is done.
+struct LevelRequest {
+    const float* times;
+    const SplineKnotTerms* terms;
+    int64_t first;   // window's first knot
+    int64_t n;       // knots
+    float x;
+};
+
+// windowSplineAt for many windows: groups of four of equal size are solved
+// in lockstep, so that four independent division chains overlap.
+void windowSplinesAt(const std::vector<LevelRequest>& req, float* out) {
+    constexpr int kLanes = 4;
+    const int64_t count = static_cast<int64_t>(req.size());
+    int64_t q = 0;
+    for (; q + kLanes <= count; q += kLanes) {
+        const LevelRequest* r = req.data() + q;
+        const int64_t n = r[0].n;
+        bool same = n >= 3;
+        for (int k = 1; k < kLanes; ++k) same = same && r[k].n == n;
+        if (!same) {
+            for (int k = 0; k < kLanes; ++k) out[q + k] = windowSplineAt(r[k].times, *r[k].terms, r[k].first, r[k].n, r[k].x);
+            continue;
+        }
+        double y2[kLanes][9], u[kLanes][9];
+        const double* sig[kLanes];
+        const double* rhs[kLanes];
+        for (int k = 0; k < kLanes; ++k) {
+            sig[k] = r[k].terms->sig.data() + r[k].first;
+            rhs[k] = r[k].terms->rhs.data() + r[k].first;
+            y2[k][0] = 0, u[k][0] = 0;
+        }
+        for (int64_t i = 1; i < n - 1; ++i)
+            for (int k = 0; k < kLanes; ++k) {
+                const double inv = 1.0 / (sig[k][i] * y2[k][i - 1] + 2.0);
+                y2[k][i] = (sig[k][i] - 1.0) * inv;
+                u[k][i] = (rhs[k][i] - sig[k][i] * u[k][i - 1]) * inv;
+            }
+        for (int k = 0; k < kLanes; ++k) y2[k][n - 1] = 0;
+        for (int64_t i = n - 2; i >= 0; --i)
+            for (int k = 0; k < kLanes; ++k) y2[k][i] = y2[k][i] * y2[k][i + 1] + u[k][i];
+        for (int k = 0; k < kLanes; ++k) {
+            const float* X = r[k].times + r[k].first;
+            const float* Y = r[k].terms->levels.data() + r[k].first;
+            const double x = r[k].x;
+            if (std::isnan(r[k].x)) {
+                out[q + k] = kNaN;
+                continue;
+            }
+            int64_t lo = 0, hi = n - 1;
+            while (hi - lo > 1) {
+                const int64_t m = (hi + lo) >> 1;
+                if (static_cast<double>(X[m]) > x) hi = m;
+                else lo = m;
+            }
+            const double xlo = X[lo], xhi = X[hi];
+            const double h = xhi - xlo;
+            if (h == 0.0) {
+                out[q + k] = kNaN;
+                continue;
+            }
+            const double a = (xhi - x) / h, b = (x - xlo) / h;
+            out[q + k] = static_cast<float>(a * Y[lo] + b * Y[hi] +
+                                            ((a * a * a - a) * y2[k][lo] + (b * b * b - b) * y2[k][hi]) * (h * h) / 6.0);
+        }
+    }
+    for (; q < count; ++q) out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
+}
+
 struct SlopeReference {
     float time;
     float level;   // envelope units
@@ -42,21 +145,59 @@ struct SlopeReference {
 
 }  // namespace
 
+void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms) {
+    terms.levels.resize(static_cast<size_t>(n));
+    terms.sig.assign(static_cast<size_t>(n), std::numeric_limits<double>::quiet_NaN());
+    terms.rhs.assign(static_cast<size_t>(n), std::numeric_limits<double>::quiet_NaN());
+    for (int64_t i = 0; i < n; ++i) terms.levels[i] = std::fabs(values[i]);
+    for (int64_t i = 1; i + 1 < n; ++i) {
+        const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
+        terms.sig[i] = (xi - xm) / (xp - xm);
+        const double slope = (static_cast<double>(terms.levels[i + 1]) - terms.levels[i]) / (xp - xi) -
+                             (static_cast<double>(terms.levels[i]) - terms.levels[i - 1]) / (xi - xm);
+        terms.rhs[i] = 6.0 * slope / (xp - xm);
+    }
+}
+
 int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64_t firstRow, int64_t lastRow,
                              double T, int64_t capacity, float* times, float* values) {
     const int64_t from = std::max<int64_t>(1, firstRow);
     const int64_t to = std::min<int64_t>(rows - 2, lastRow);
     int64_t count = 0;
     constexpr float kQuiet = 2e-7f;
-    for (int64_t i = from; i <= to; ++i) {
+    auto visit = [&](int64_t i) {
         const float a = s[i], b = s[i + 1];
-        if (!((a > 0 && b < 0) || (a < 0 && b > 0))) continue;
-        if (!(std::fabs(x[i - 1]) > kQuiet && std::fabs(x[i]) > kQuiet && std::fabs(x[i + 1]) > kQuiet)) continue;
+        if (!(std::fabs(x[i - 1]) > kQuiet && std::fabs(x[i]) > kQuiet && std::fabs(x[i + 1]) > kQuiet)) return;
         const float f = -a / (b - a);
         const int64_t at = count < capacity - 1 ? count : capacity - 2;
         times[at] = static_cast<float>((static_cast<double>(i) + f) * T);
         values[at] = static_cast<float>(getParabolaAt(x, i, static_cast<double>(f) - 1.0));
         if (count < capacity - 1) ++count;
+    };
+    // Sign changes flagged a block at a time without branches (the loop
+    // vectorises), so that only the crossings are visited.
+    constexpr int64_t kBlock = 64;
+    alignas(64) uint8_t flags[kBlock];
+    int64_t i = from;
+    for (; i + kBlock - 1 <= to; i += kBlock) {
+        const float* a = s + i;
+        for (int64_t k = 0; k < kBlock; ++k) {
+            const uint8_t pa = a[k] > 0, na = a[k] < 0, pb = a[k + 1] > 0, nb = a[k + 1] < 0;
+            flags[k] = static_cast<uint8_t>((pa & nb) | (na & pb));
+        }
+        for (int64_t k = 0; k < kBlock; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, flags + k, 8);
+            while (word) {
+                const int bit = __builtin_ctzll(word);
+                visit(i + k + bit / 8);
+                word &= word - 1;
+            }
+        }
+    }
+    for (; i <= to; ++i) {
+        const float a = s[i], b = s[i + 1];
+        if ((a > 0 && b < 0) || (a < 0 && b > 0)) visit(i);
     }
     return count;
 }
@@ -88,6 +229,21 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
     auto paToSlope = [&](float a) { return rules.slopesInDB ? paToDB(a) : a; };
     auto paToEnv = [&](float a) { return rules.envInDB ? paToDB(a) : a; };
 
+    // With only ILD and ABL to show, the other ear's levels are interpolated
+    // after the pairing, many windows at once; nothing in the pairing
+    // depends on them.
+    const bool defer = rules.levels && !rules.envelopeColumns && !rules.slopes && !rules.crossingWeights &&
+                       !rules.gateOnFirstCue && !rules.limitLevels && L.terms && R.terms;
+    std::vector<LevelRequest> requests;
+    std::vector<float> crossingLevel;
+    std::vector<uint8_t> leftCrossed;
+    if (defer) {
+        const size_t reserve = static_cast<size_t>(std::min<int64_t>(N, cpc * M));
+        requests.reserve(reserve);
+        crossingLevel.reserve(reserve);
+        leftCrossed.reserve(reserve);
+    }
+
     bool stop = false;
     for (int64_t l = 0; l < M && j < N && l <= W - w - 1 && !stop; ++l) {
         int64_t v = l - sigma;
@@ -107,7 +263,7 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
         const float* yR = R.values + v;
         for (int64_t i = 0; i < nw; ++i) {
             D[i] = tauL - wtR[i];
-            if (rules.levels) {
+            if (rules.levels && !L.terms) {
                 levelsL[i] = std::fabs(L.values[l + i]);
                 levelsR[i] = std::fabs(yR[i]);
             }
@@ -120,13 +276,20 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
             const bool leftCrosses = tauL > tauR;
             const float tau = leftCrosses ? tauL : tauR;
             float aL = 0, aR = 0;
-            if (rules.levels) {
+            if (defer) {
+                requests.push_back(leftCrosses ? LevelRequest{R.times, R.terms, v, nw, tau}
+                                               : LevelRequest{L.times, L.terms, l, nw, tau});
+                crossingLevel.push_back(std::fabs(leftCrosses ? y0 : R.values[r]));
+                leftCrossed.push_back(leftCrosses);
+            } else if (rules.levels) {
                 if (leftCrosses) {
                     aL = std::fabs(y0);
-                    aR = std::fabs(cubic_spline_at_X(wtR, levelsR, nw, tau, false));
+                    aR = std::fabs(R.terms ? windowSplineAt(R.times, *R.terms, v, nw, tau)
+                                           : cubic_spline_at_X(wtR, levelsR, nw, tau, false));
                 } else {
                     aR = std::fabs(R.values[r]);
-                    aL = std::fabs(cubic_spline_at_X(wtL, levelsL, nw, tau, false));
+                    aL = std::fabs(L.terms ? windowSplineAt(L.times, *L.terms, l, nw, tau)
+                                           : cubic_spline_at_X(wtL, levelsL, nw, tau, false));
                 }
             }
             if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return;
@@ -205,8 +368,8 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
             if (out.ipd) out.ipd[j] = d * fc;
             const bool levelsOk = !rules.limitLevels || (std::isfinite(aL) && std::isfinite(aR) && aL < 100.0f &&
                                                          aR < 100.0f);
-            if (out.ild) out.ild[j] = levelsOk ? 20.0f * std::log10(aR / aL) : kNaN;
-            if (out.abl) {
+            if (out.ild && !defer) out.ild[j] = levelsOk ? 20.0f * std::log10(aR / aL) : kNaN;
+            if (out.abl && !defer) {
                 float abl;
                 if (rules.meanABL)
                     abl = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
@@ -248,6 +411,21 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
         }
         sigma += (p > t1) - (p < t1);
     }
+    if (defer) {
+        std::vector<float> other(requests.size());
+        windowSplinesAt(requests, other.data());
+        for (int64_t q = 0; q < j; ++q) {
+            const float a = crossingLevel[q], b = std::fabs(other[q]);
+            const float aL = leftCrossed[q] ? a : b, aR = leftCrossed[q] ? b : a;
+            if (out.ild) out.ild[q] = 20.0f * std::log10(aR / aL);
+            if (out.abl) {
+                if (rules.meanABL)
+                    out.abl[q] = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
+                else
+                    out.abl[q] = 20.0f * std::log10((aR + aL) * 50000.0f);
+            }
+        }
+    }
     if (slopeSamples) *slopeSamples = k;
     return j;
 }
@@ -280,7 +458,9 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
-void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi) {
+void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
+                           ChannelCues& result) {
+    result = ChannelCues{};
     if (CheckAbort(0)) return;
     const double fcd = bank.centerFreqs[c];
     if (!std::isfinite(fcd) || fcd < lo || fcd > hi) return;
@@ -313,42 +493,45 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     if (nL < 1 || nR < 1) return;
     for (int64_t i = 0; i < nL; ++i) tL[i] += bank.startX;
     for (int64_t i = 0; i < nR; ++i) tR[i] += bank.startX;
-    if (cues.keepCrossings && cues.crossingValues && cues.crossingTimes) {
-        std::copy(yL, yL + nL, cues.crossingValues + c * W);
-        std::copy(tL, tL + nL, cues.crossingTimes + c * W);
-        std::copy(yR, yR + nR, cues.crossingValues + (c + C) * W);
-        std::copy(tR, tR + nR, cues.crossingTimes + (c + C) * W);
+    if (cues.keepCrossings) {
+        result.crossingValues[0].assign(yL, yL + nL);
+        result.crossingTimes[0].assign(tL, tL + nL);
+        result.crossingValues[1].assign(yR, yR + nR);
+        result.crossingTimes[1].assign(tR, tR + nR);
     }
 
+    // The channel's columns: the pairing writes at most CPC cues a left
+    // window, and never more than N.
     const int64_t N = cues.cueRows;
+    const int64_t M = std::max(nL, nR);
+    const int64_t rowsHere = std::max<int64_t>(1, std::min<int64_t>(N, cues.cuesPerCycle * M));
+    const size_t n0 = static_cast<size_t>(rowsHere);
     const int64_t mask = cues.outputMask;
-    auto column = [&](float* wave, int64_t bit) -> float* {
-        return wave && (mask & bit) ? wave + c * N : nullptr;
-    };
     CueColumns out;
-    out.times = cues.cueTimes + c * N;
-    out.itd = column(cues.itds, kCueITD);
-    out.ipd = column(cues.ipds, kCueIPD);
-    out.ild = column(cues.ilds, kCueILD);
-    out.abl = column(cues.abls, kCueABL);
-    if (cues.envs) {
-        out.envLeft = cues.envs + c * N;
-        out.envRight = cues.envs + (c + C) * N;
-    }
-    const bool slopes = cues.dtEnvs && (mask & kCueSlope);
+    auto column = [&](std::vector<float>& col, bool want, float fill) -> float* {
+        if (!want) return nullptr;
+        col.assign(n0, fill);
+        return col.data();
+    };
+    out.times = column(result.times, true, kNaN);
+    out.itd = column(result.itd, mask & kCueITD, kNaN);
+    out.ipd = column(result.ipd, mask & kCueIPD, kNaN);
+    out.ild = column(result.ild, mask & kCueILD, kNaN);
+    out.abl = column(result.abl, mask & kCueABL, kNaN);
+    out.envLeft = column(result.envLeft, cues.envelopes, 0.0f);
+    out.envRight = column(result.envRight, cues.envelopes, 0.0f);
+    const bool slopes = cues.envelopes && (mask & kCueSlope);
     const bool interp = slopes && cues.interpolateDtEnv;
+    out.dtEnvLeft = column(result.dtEnvLeft, slopes, 0.0f);
+    out.dtEnvRight = column(result.dtEnvRight, slopes, 0.0f);
     std::vector<float> samples;
-    if (slopes) {
-        out.dtEnvLeft = cues.dtEnvs + c * N;
-        out.dtEnvRight = cues.dtEnvs + (c + C) * N;
-        if (interp) {
-            samples.assign(static_cast<size_t>(5 * N), 0.0f);
-            out.sampleTimes = samples.data();
-            out.sampleEnvLeft = out.sampleTimes + N;
-            out.sampleEnvRight = out.sampleEnvLeft + N;
-            out.sampleSlopeLeft = out.sampleEnvRight + N;
-            out.sampleSlopeRight = out.sampleSlopeLeft + N;
-        }
+    if (interp) {
+        samples.assign(5 * n0, 0.0f);
+        out.sampleTimes = samples.data();
+        out.sampleEnvLeft = out.sampleTimes + n0;
+        out.sampleEnvRight = out.sampleEnvLeft + n0;
+        out.sampleSlopeLeft = out.sampleEnvRight + n0;
+        out.sampleSlopeRight = out.sampleSlopeLeft + n0;
     }
     const bool weighted = cues.weights && (cues.ampSaturation > 0 || cues.slopeSaturation > 0);
 
@@ -357,21 +540,30 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     rules.pairLimit = cues.pairLimit;
     rules.cueRows = N;
     rules.capacity = W;
-    rules.levels = cues.envs != nullptr;
-    rules.envelopeColumns = cues.envs != nullptr;
+    rules.levels = cues.levels;
+    rules.envelopeColumns = cues.envelopes;
     rules.envInDB = cues.envInDB;
     rules.slopes = slopes;
     rules.slopesInDB = cues.dtEnvInDB;
     rules.interpolateSlopes = interp;
     rules.meanABL = cues.crossAtExtrema;
+    // Knot terms over the lists and their NaN margins, so windows reaching
+    // past a count read NaN terms as they read NaN times.
+    SplineKnotTerms termsL, termsR;
+    if (cues.levels) {
+        const int64_t reach = std::min<int64_t>(static_cast<int64_t>(listSize), M + kCrossingListSpare);
+        getSplineKnotTerms(tL, yL, reach, termsL);
+        getSplineKnotTerms(tR, yR, reach, termsR);
+    }
     XYPair pair;
-    pair.left = CrossingList{yL, tL, nullptr, nL};
-    pair.right = CrossingList{yR, tR, nullptr, nR};
+    pair.left = CrossingList{yL, tL, nullptr, nL, cues.levels ? &termsL : nullptr};
+    pair.right = CrossingList{yR, tR, nullptr, nR, cues.levels ? &termsR : nullptr};
     pair.capacity = W;
     const float fc = static_cast<float>(fcd);
     int64_t sampleCount = 0;
     const int64_t n = getCrossingCues(fc, pair, rules, out, &sampleCount);
-    cues.cueCounts[c] = static_cast<float>(n);
+    result.count = n;
+    result.paired = true;
 
     swapSortCuesFreq(n, cues.cuesPerCycle, out, slopes && !interp, weighted);
 
@@ -400,8 +592,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     }
 
     if (weighted) {
-        out.weights = cues.weights + c * N;
-        std::fill(out.weights, out.weights + N, 0.0f);
+        out.weights = column(result.weights, true, 0.0f);
         CueWeightColumns wc;
         wc.times = out.times;
         wc.envLeft = out.envLeft;
@@ -412,7 +603,6 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
         std::vector<float> scratch(static_cast<size_t>(std::max<int64_t>(n, 1)));
         getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.data());
     }
-    setUnusedCuePointsToNaN(n, N, out);
 }
 
 }  // namespace orvo

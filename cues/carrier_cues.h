@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cues/cue_frame.h"
 
@@ -28,14 +29,28 @@ inline constexpr int64_t kCueSlope = 1 << 8;
 // pairing window started near a full list's end reads NaN, never past it.
 inline constexpr int64_t kCrossingListSpare = 10;
 
+// The parts of a natural spline's tridiagonal system that depend only on
+// three neighbouring knots of a list, formed once per crossing instead of
+// once per window: for knot i of times t and levels a = |value|,
+// sig[i] = (t[i] - t[i-1]) / (t[i+1] - t[i-1]) and
+// rhs[i] = 6 (slope[i] - slope[i-1]) / (t[i+1] - t[i-1]), slope[i] the
+// slope from knot i to i+1. A window then solves with one division a knot.
+struct SplineKnotTerms {
+    std::vector<float> levels;   // |value|
+    std::vector<double> sig, rhs;
+};
+void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms);
+
 // One ear's crossing list: values (signed), times (ascending), optional
 // per-crossing weights; entries at and after count are NaN up to the
-// capacity plus kCrossingListSpare.
+// capacity plus kCrossingListSpare. terms, when given, covers the same
+// entries (the levels' windows are then solved from it).
 struct CrossingList {
     const float* values = nullptr;
     const float* times = nullptr;
     const float* weights = nullptr;
     int64_t count = 0;
+    const SplineKnotTerms* terms = nullptr;
 };
 
 struct XYPair {
@@ -104,36 +119,40 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c);
 int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64_t firstRow, int64_t lastRow,
                              double T, int64_t capacity, float* times, float* values);
 
-// The whole call's settings and waves (read only in the channel kernels).
+// The whole call's settings (read only in the channel kernels).
 struct CrossingCues {
-    int64_t outputMask = 0;
+    int64_t outputMask = 0;         // the kCue* bits of the kinds computed
     int64_t crossingCapacity = 0;   // W
     int64_t cueRows = 0;            // N
     int cuesPerCycle = 1;
     float pairLimit = 1.25f;
-    float* cueTimes = nullptr;      // N x C
-    float* cueCounts = nullptr;     // C
-    float* itds = nullptr;
-    float* ipds = nullptr;
-    float* ilds = nullptr;
-    float* abls = nullptr;
+    bool levels = false;            // both ears' levels are formed (ILD, ABL, envelopes, slopes, weights)
+    bool envelopes = false;         // envelope columns kept (shown, weighted or giving slopes)
     bool envInDB = false;
-    float* envs = nullptr;          // N x C x 2, null when no level is needed
     bool dtEnvInDB = false;
-    float* dtEnvs = nullptr;        // N x C x 2, or null
     bool interpolateDtEnv = false;
-    float ampSaturation = 0;
-    float slopeSaturation = 0;
-    float* weights = nullptr;
+    float ampSaturation = 0;        // > 0: level weights
+    float slopeSaturation = 0;      // > 0: slope weights
+    bool weights = false;
     bool keepCrossings = false;
-    float* crossingValues = nullptr;   // W x C x 2
-    float* crossingTimes = nullptr;
     bool crossAtExtrema = false;
 };
 
-// Channel c completely: crossings, pairing, sort, resampled slopes, weights,
-// NaN fill. Skipped (count 0, columns as made) when f_c is outside lo..hi or
-// not finite, when an ear has 10 finite samples or fewer, or no crossing.
-void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi);
+// One channel's cues, rows 0..count-1 in time order, each column as long as
+// the channel can fill (at most N rows); columns of kinds not computed stay
+// empty. `paired` tells a channel that reached the pairing (its rows from
+// the count on read NaN in every kept column) from one skipped before it.
+struct ChannelCues {
+    int64_t count = 0;
+    bool paired = false;
+    std::vector<float> times, itd, ipd, ild, abl, envLeft, envRight, dtEnvLeft, dtEnvRight, weights;
+    std::vector<float> crossingTimes[2], crossingValues[2];   // both ears' lists, with keepCrossings
+};
+
+// Channel c completely: crossings, pairing, sort, resampled slopes, weights.
+// Skipped (count 0) when f_c is outside lo..hi or not finite, when an ear has
+// 10 finite samples or fewer, or no crossing.
+void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
+                           ChannelCues& out);
 
 }  // namespace orvo

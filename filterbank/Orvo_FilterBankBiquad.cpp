@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "filterbank/filter_waves.h"
 #include "filterbank/gammatone_design.h"
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/biquad_bank.h"
 #include "numeric/statistics.h"
 
@@ -65,12 +66,19 @@ struct Orvo_FilterBankBiquadParams {
 
 namespace {
 
-// A two-ear (or mono) signal checked and copied aside, so that no
-// destination made later can replace the samples before they are filtered.
+// A two-ear (or mono) signal: Input with one or two columns, or Input
+// joined by Input2 as its second column.
 struct BankInput {
     orvo::InputWave info;
+    waveHndl input2 = nullptr;
     bool twoEar = false;
-    std::vector<float> left, right;   // rows samples each; right empty for mono
+    const float* samples = nullptr;    // Input's, or a copy once an output replaces it
+    const float* samples2 = nullptr;   // Input2's, likewise
+
+    const float* ear(int e) const {
+        if (e == 0) return samples;
+        return input2 ? samples2 : samples + info.rows();
+    }
 };
 
 int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
@@ -80,28 +88,19 @@ int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
     if (in.info.dims[2] > 0 || in.info.dims[3] > 0) return ORVO_DIMENSION_MISMATCH;
     if (int err = requireTimeDomain(in.info)) return err;
     if (in.info.type != NT_FP32) return ORVO_NEED_FP32;
-    const CountInt rows = in.info.rows();
-    std::vector<float> all;
-    if (int err = copyWaveFloats(p->Input, all)) return err;
-    in.left.assign(all.begin(), all.begin() + rows);
-
     const bool haveInput2 = p->Input2Encountered != 0 && p->Input2ParamsSet[0] != 0;
     if (haveInput2) {
         InputWave in2;
         if (int err = getInputWave(p->Input2, kAnyWaveType, in2)) return err;
-        if (in2.rows() != rows) return ORVO_ROWS_MISMATCH;
+        if (in2.rows() != in.info.rows()) return ORVO_ROWS_MISMATCH;
         if (in2.numDims != in.info.numDims || in2.columns() > 1 || in.info.columns() > 1)
             return ORVO_DIMENSION_MISMATCH;
         if (int err = requireTimeDomain(in2)) return err;
         if (in2.delta != in.info.delta || in2.offset != in.info.offset) return ORVO_ROW_SCALING_MISMATCH;
         if (in2.type != NT_FP32) return ORVO_NEED_FP32;
-        // The right ear joins the left as its second column.
-        if (int err = copyWaveFloats(p->Input2, in.right)) return err;
-        in.twoEar = true;
-    } else if (in.info.columns() == 2) {
-        in.right.assign(all.begin() + rows, all.begin() + 2 * rows);
-        in.twoEar = true;
+        in.input2 = p->Input2;
     }
+    in.twoEar = haveInput2 || in.info.columns() == 2;
     return 0;
 }
 
@@ -110,7 +109,7 @@ int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
 int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     using namespace orvo;
 
-    // 1. Flags, the notice, centre frequencies, coefficients and RMS scales.
+    // Flags, the notice; input checks: centre frequencies, coefficients, RMS scales.
     const double earQ = numberOr(p->QFlagEncountered, p->QFlagParamsSet[0], p->earQ, kDefaultEarQ);
     const double minBW = numberOr(p->BFlagEncountered, p->BFlagParamsSet[0], p->minBW, kDefaultMinBW);
     const bool clear = switchOn(p->CFlagEncountered, p->CFlagParamsSet[0], p->clearDelays);
@@ -122,8 +121,8 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
         notice("Can alternatively call Orvo_FilterBankBiquadCoefs with the /RMS[=coefsRMSscale] flag\r");
         notice("before calling Orvo_FilterBiquad with the same /RMS[=coefsRMSscale] flag.\r");
     }
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    DestinationPlan plan("Orvo_FilterBankBiquad");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
     std::vector<double> cfs, bank;
     InputWave cfInfo, bankInfo;
@@ -151,7 +150,7 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
             scales[k] = static_cast<float>(getFormulaRMSScale(cfs[k]));
     }
 
-    // 2. The signal: one column (mono), two, or Input joined by Input2.
+    // The signal: one column (mono), two, or Input joined by Input2.
     BankInput in;
     if (int err = getBankInput(p, in)) return err;
     const CountInt rows = in.info.rows();
@@ -159,69 +158,45 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     char inputName[MAX_OBJ_NAME + 1] = {};
     WaveName(p->Input, inputName);
 
-    // Both destinations are named before either is made, the delays first
-    // (a default-named output follows the folder of named delays). The
-    // output (rows x channels (x 2 ears)) without /DEST takes the input's
-    // name in the /DF folder or the current one, replacing the input when it
-    // lives there. Every input is read aside above, so the output may land
-    // on any of them; the delays may not share the output's wave, nor land on
-    // a signal input: one of 10 rows would be kept as its own filter state.
+    // Destinations, the delays first (a default-named output follows the
+    // folder of named delays): 10 state values per channel, left ear first;
+    // they may not land on a signal input, which would be kept as its own
+    // filter state. The output (rows x channels (x 2 ears)) without /DEST
+    // takes the input's name in the /DF folder or the current one, replacing
+    // the input when it lives there; the signal is then read from a copy.
     const bool keepDelays = p->DFlagEncountered != 0;
-    DestWave delays, out;
-    if (keepDelays) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, inputName, "_delays");
-        resolveDest(dests, p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0], name, delays);
-    }
-    if (p->DESTFlagEncountered) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, inputName, "_filtered");
-        resolveDest(dests, p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0], name, out);
-    } else {
-        copyName(out.name, inputName);
-        out.folder = dests.useDF ? dests.df : nullptr;
-    }
-    if (int err = refuseSharedDestinations("Orvo_FilterBankBiquad", {keepDelays ? &delays : nullptr, &out}))
-        return err;
-    const waveHndl input2 = p->Input2Encountered != 0 && p->Input2ParamsSet[0] != 0 ? p->Input2 : nullptr;
-    if (keepDelays && (destLandsOn(delays, p->Input) || destLandsOn(delays, input2))) {
-        notice("Orvo_FilterBankBiquad: the delays may not replace an input signal, %s\r", delays.name);
-        return ORVO_EXCLUSIVE_FLAGS;
-    }
-
-    // 3. Delays: 10 state values per channel, left ear first.
+    PlannedDest& delays = plan.add(keepDelays, destFlag(p->DFlagEncountered, p->Delays, p->DFlagParamsSet[0]),
+                                   inputName, "_delays");
+    delays.sized(kBiquadStateFloats, channels, in.twoEar ? 2 : 0).keepingState();
+    delays.keepingInputs("the delays may not replace an input signal");
+    if (clear) delays.filled(DestFill::Zero);
+    PlannedDest& out = p->DESTFlagEncountered
+                           ? plan.add(true, destFlag(p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0]),
+                                      inputName, "_filtered")
+                           : plan.addFixed(true, inputName);
+    out.sized(rows, channels, in.twoEar ? 2 : 0);
+    if (int err = plan.input(p->Input, &in.samples)) return err;
+    if (in.input2)
+        if (int err = plan.input(in.input2, &in.samples2)) return err;
+    if (int err = plan.make()) return err;
+    if (int err = setRowScaling(out.wave(), in.info.delta, in.info.offset, "s")) return err;
+    if (int err = setUnits(out.wave(), 1, "Hz")) return err;
+    if (int err = setUnits(out.wave(), -1, "Pa")) return err;
     std::vector<float> scratchState;
-    float* state = nullptr;
-    if (keepDelays) {
-        if (int err = makeDelaysWave(delays, kBiquadStateFloats, channels, in.twoEar ? 2 : 0, 0, clear))
-            return err;
-    } else {
+    float* state = delays.data<float>();
+    if (!keepDelays) {
         scratchState.assign(static_cast<size_t>(kBiquadStateFloats * channels * ears), 0.0f);
         state = scratchState.data();
     }
-
-    // 4. The output.
-    if (int err = makeDestWave(out, kDestReplace, rows, channels, in.twoEar ? 2 : 0, 0, NT_FP32)) return err;
-    if (int err = setRowScaling(out.wave, in.info.delta, in.info.offset, "s")) return err;
-    if (int err = setUnits(out.wave, 1, "Hz")) return err;
-    if (int err = setUnits(out.wave, -1, "Pa")) return err;
-
-    // Two destinations given one name would leave one of them resized.
-    if (keepDelays) {
-        if (int err = checkStillSized(delays.wave, NT_FP32, kBiquadStateFloats * channels * ears)) return err;
-        if (int err = getWaveData(delays.wave, &state)) return err;
-    }
-    if (int err = checkStillSized(out.wave, NT_FP32, rows * channels * ears)) return err;
-    float* output = nullptr;
-    if (int err = getWaveData(out.wave, &output)) return err;
+    float* output = out.data<float>();
     adviseSequentialFill(output, static_cast<int64_t>(sizeof(float)) * rows * channels * ears);
 
-    // 5. Every channel whose centre frequency is finite and whose column has
+    // Every channel whose centre frequency is finite and whose column has
     // more than half of its values finite; the others stay zero.
     std::vector<BiquadChannel> work;
     work.reserve(static_cast<size_t>(channels * ears));
     for (CountInt e = 0; e < ears; ++e) {
-        const float* signal = e == 0 ? in.left.data() : in.right.data();
+        const float* signal = in.ear(static_cast<int>(e));
         for (CountInt k = 0; k < channels; ++k) {
             const double* c = bank.data() + k * stride;
             if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) continue;
@@ -236,11 +211,8 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     }
     filterBiquadChannels(work.data(), static_cast<int64_t>(work.size()), rows);
 
-    // 6. Mark and bind.
-    if (keepDelays) {
-        if (int err = finishDest(delays)) return err;
-    }
-    return finishDest(out);
+    // Outputs marked and bound.
+    return plan.finish();
 }
 
 int RegisterOrvo_FilterBankBiquad() {

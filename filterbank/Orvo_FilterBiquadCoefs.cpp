@@ -3,14 +3,15 @@
 // width and RMS scale.
 #include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "filterbank/filter_descriptions.h"
-#include "filterbank/filter_waves.h"
 #include "filterbank/gammatone_design.h"
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 
 // Laid out by the host from the template, in template order: per flag and
 // parameter an encountered indicator, its values, one parameter-set
@@ -131,34 +132,27 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     const int xMode = getXScaleMode(p->IFlagEncountered, p->IFlagParamsSet[1], p->XScale, "/I");
     const int envXMode = getXScaleMode(p->IEFlagEncountered, p->IEFlagParamsSet[1], p->EnvXScale, "/IE");
 
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    DestinationPlan plan(kName);
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
-    // Every destination is named before any is made: two of one name would
-    // leave one output resized under the other, so they are refused while
-    // nothing has changed yet. Resolved in the order they are made, which
-    // the folder of a default-named one follows.
+    // Every output, in the order they are made (the folder of a
+    // default-named one follows a caller-named one before it); two of one
+    // name are refused while nothing has changed yet.
     const bool makeCoefs = p->BiquadCoefsEncountered != 0;
-    DestWave coefWave, impulseOut, envelopeOut, spectrumOut, envSpectrumOut;
+    PlannedDest& coefWave =
+        plan.add(makeCoefs, destFlag(p->BiquadCoefsEncountered, p->BiquadCoefs, p->BiquadCoefsParamsSet[0]),
+                 "BiquadCoefs");
+    coefWave.sized(kCoefsPerFilter, 0, 0, 0, NT_FP64);
     char base[MAX_OBJ_NAME + 1] = "Filter";
-    if (makeCoefs) {
-        resolveDest(dests, p->BiquadCoefsEncountered, p->BiquadCoefs, p->BiquadCoefsParamsSet[0], "BiquadCoefs",
-                    coefWave);
-        copyName(base, coefWave.name);
-    }
-    auto resolveOutput = [&](const DataFolderAndName& given, int paramSet, const char* suffix, DestWave& d) {
-        char name[MAX_OBJ_NAME + 1];
-        joinName(name, base, suffix);
-        resolveDest(dests, 1, given, paramSet, name, d);
-    };
-    if (wantI) resolveOutput(p->Impulse, p->IFlagParamsSet[0], "_impulse", impulseOut);
-    if (wantIE) resolveOutput(p->ImpulseEnvelope, p->IEFlagParamsSet[0], "_impulseEnvelope", envelopeOut);
-    if (wantS) resolveOutput(p->ImpulseSpectrum, p->SFlagParamsSet[0], "_amplitudeSpectrum", spectrumOut);
-    if (wantSE) resolveOutput(p->EnvelopeSpectrum, p->SEFlagParamsSet[0], "_envelopeSpectrum", envSpectrumOut);
-    if (int err = refuseSharedDestinations(kName, {makeCoefs ? &coefWave : nullptr, wantI ? &impulseOut : nullptr,
-                                                   wantIE ? &envelopeOut : nullptr, wantS ? &spectrumOut : nullptr,
-                                                   wantSE ? &envSpectrumOut : nullptr}))
-        return err;
+    if (makeCoefs) copyName(base, coefWave.dest.name);
+    PlannedDest& impulseOut = plan.add(wantI, destFlag(1, p->Impulse, p->IFlagParamsSet[0]), base, "_impulse");
+    PlannedDest& envelopeOut =
+        plan.add(wantIE, destFlag(1, p->ImpulseEnvelope, p->IEFlagParamsSet[0]), base, "_impulseEnvelope");
+    PlannedDest& spectrumOut =
+        plan.add(wantS, destFlag(1, p->ImpulseSpectrum, p->SFlagParamsSet[0]), base, "_amplitudeSpectrum");
+    PlannedDest& envSpectrumOut =
+        plan.add(wantSE, destFlag(1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0]), base, "_envelopeSpectrum");
+    if (int err = plan.check()) return err;
 
     // Every check of the later steps runs before the coefficient wave is
     // made, so a refused call leaves every wave as it was.
@@ -186,16 +180,14 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     double scratch[kCoefsPerFilter] = {};
     double* coefs = scratch;
     if (makeCoefs) {
-        if (int err = makeDestWave(coefWave, kDestReplace, kCoefsPerFilter, 0, 0, 0, NT_FP64)) return err;
-        if (int err = getWaveData(coefWave.wave, &coefs)) return err;
+        if (int err = plan.make(coefWave)) return err;
+        coefs = coefWave.data<double>();
     }
     calculateFilterCoefs(coefs, fs, cf, earQ, minBW);
-    // The set the later steps read, safe from any destination that replaces it.
+    // The set the later steps read.
     double bank[kCoefsPerFilter];
     std::copy_n(coefs, kCoefsPerFilter, bank);
-    if (makeCoefs) {
-        if (int err = finishDest(coefWave)) return err;
-    }
+    if (int err = plan.finish(coefWave)) return err;
     if (!describe) return 0;
 
     // 2. The front buffer (the lengths are known).
@@ -204,38 +196,24 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     const int64_t W = len.working, e = len.impulse, envLen = len.envelope;
     const bool needEnvelope = wantIE || wantW || wantSE;
 
-    // 3. Destinations: impulse, envelope, spectrum, envelope spectrum.
-    auto make = [](int64_t rows, DestWave& d) { return makeDestWave(d, kDestReplace, rows, 0, 0, 0, NT_FP32); };
+    // 3. Outputs: impulse, envelope, spectrum, envelope spectrum.
+    impulseOut.sized(e);
+    envelopeOut.sized(envLen);
+    spectrumOut.sized(P / 2);
+    envSpectrumOut.sized(PE / 2);
+    if (int err = plan.make()) return err;
     if (wantI) {
-        if (int err = make(e, impulseOut)) return err;
-        if (int err = setImpulseScaling(impulseOut.wave, xMode, fs, cf)) return err;
-        if (int err = setUnits(impulseOut.wave, -1, "Pa")) return err;
+        if (int err = setImpulseScaling(impulseOut.wave(), xMode, fs, cf)) return err;
+        if (int err = setUnits(impulseOut.wave(), -1, "Pa")) return err;
     }
     if (wantIE) {
-        if (int err = make(envLen, envelopeOut)) return err;
-        if (int err = setImpulseScaling(envelopeOut.wave, envXMode, fs, cf)) return err;
-        if (int err = setUnits(envelopeOut.wave, -1, "Pa")) return err;
+        if (int err = setImpulseScaling(envelopeOut.wave(), envXMode, fs, cf)) return err;
+        if (int err = setUnits(envelopeOut.wave(), -1, "Pa")) return err;
     }
-    if (wantS) {
-        if (int err = make(P / 2, spectrumOut)) return err;
-        if (int err = setRowScaling(spectrumOut.wave, fs / static_cast<double>(P), 0.0, "Hz")) return err;
-        if (int err = setUnits(spectrumOut.wave, -1, "dB")) return err;
-    }
-    if (wantSE) {
-        if (int err = make(PE / 2, envSpectrumOut)) return err;
-        if (int err = setRowScaling(envSpectrumOut.wave, fs / static_cast<double>(PE), 0.0, "Hz")) return err;
-        if (int err = setUnits(envSpectrumOut.wave, -1, "dB")) return err;
-    }
-    float *impulseData = nullptr, *envelopeData = nullptr, *spectrumData = nullptr, *envSpectrumData = nullptr;
-    for (auto [d, rows, data] : {std::tuple{&impulseOut, e, &impulseData}, std::tuple{&envelopeOut, envLen, &envelopeData},
-                                 std::tuple{&spectrumOut, P / 2, &spectrumData},
-                                 std::tuple{&envSpectrumOut, PE / 2, &envSpectrumData}}) {
-        if (!d->wave) continue;
-        if (int err = checkStillSized(d->wave, NT_FP32, rows)) return err;
-        if (int err = getWaveData(d->wave, data)) return err;
-    }
-    if (makeCoefs) {
-        if (int err = checkStillSized(coefWave.wave, NT_FP64, kCoefsPerFilter)) return err;
+    for (auto [d, size] : {std::pair{&spectrumOut, P}, std::pair{&envSpectrumOut, PE}}) {
+        if (!d->made) continue;
+        if (int err = setRowScaling(d->wave(), fs / static_cast<double>(size), 0.0, "Hz")) return err;
+        if (int err = setUnits(d->wave(), -1, "dB")) return err;
     }
 
     // 4. Impulse response and envelope over the working length.
@@ -246,8 +224,9 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         return ORVO_DFT_FAILED;
 
     // Spectrum and envelope spectrum.
-    if (wantS && getAmplitudeSpectrum(impulse.data(), P, spectrumData, false)) return ORVO_DFT_FAILED;
-    if (wantSE && getAmplitudeSpectrum(envelope.data(), PE, envSpectrumData, true)) return ORVO_DFT_FAILED;
+    if (wantS && getAmplitudeSpectrum(impulse.data(), P, spectrumOut.data<float>(), false)) return ORVO_DFT_FAILED;
+    if (wantSE && getAmplitudeSpectrum(envelope.data(), PE, envSpectrumOut.data<float>(), true))
+        return ORVO_DFT_FAILED;
 
     // 10. V_FilterRMS: this filter's impulse RMS against a reference filter
     // at refHz, both from their front-buffer offsets to the working length.
@@ -296,13 +275,9 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     }
 
     // 12. Outputs at their own lengths; marked and bound.
-    if (wantI) std::copy_n(impulse.data(), e, impulseData);
-    if (wantIE) std::copy_n(envelope.data(), envLen, envelopeData);
-    for (DestWave* d : {&impulseOut, &envelopeOut, &spectrumOut, &envSpectrumOut}) {
-        if (!d->wave) continue;
-        if (int err = finishDest(*d)) return err;
-    }
-    return 0;
+    if (wantI) std::copy_n(impulse.data(), e, impulseOut.data<float>());
+    if (wantIE) std::copy_n(envelope.data(), envLen, envelopeOut.data<float>());
+    return plan.finish();
 }
 
 int RegisterOrvo_FilterBiquadCoefs() {

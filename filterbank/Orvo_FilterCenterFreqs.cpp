@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/image_edges.h"
@@ -186,7 +187,7 @@ struct Orvo_FilterCenterFreqsParams {
 int ExecuteOrvo_FilterCenterFreqs(Orvo_FilterCenterFreqsParams* p) {
     using namespace orvo;
 
-    // 1. Flags and parameters. /T is accepted and ignored: no tick waves.
+    // Flags and parameters. /T is accepted and ignored: no tick waves.
     CenterFreqSpec spec;
     spec.lowFreq = p->lowFreq;
     spec.highFreq = p->highFreq;
@@ -197,42 +198,27 @@ int ExecuteOrvo_FilterCenterFreqs(Orvo_FilterCenterFreqsParams* p) {
     spec.round = switchOn(p->RFlagEncountered, p->RFlagParamsSet[0], p->round);
     const bool wantEdges = p->EFlagEncountered != 0 && spec.numBands > 1;
 
-    // 2. Destination folders.
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
-
-    // 3. Destinations: the centre frequencies, then the edges. Edges named
-    // like the centre frequencies would be formed over the values they
-    // replace: refused before either wave is made.
-    DestWave cfs, edges;
-    resolveDest(dests, p->CFsEncountered, p->CFs, p->CFsParamsSet[0], "CFs", cfs);
-    if (wantEdges)
-        resolveDest(dests, p->EFlagEncountered, p->CFimageEdges, p->EFlagParamsSet[0], "CFsImageEdges", edges);
-    if (int err = refuseSharedDestinations("Orvo_FilterCenterFreqs", {&cfs, wantEdges ? &edges : nullptr}))
-        return err;
-    if (int err = makeDestWave(cfs, kDestReplace, spec.numBands, 0, 0, 0, NT_FP64)) return err;
-    if (int err = setUnits(cfs.wave, -1, "Hz")) return err;
+    // Destinations: the centre frequencies, then the edges. Edges named like
+    // the centre frequencies would be formed over the values they replace:
+    // refused before either wave is made.
+    DestinationPlan plan("Orvo_FilterCenterFreqs");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
+    PlannedDest& cfs = plan.add(true, destFlag(p->CFsEncountered, p->CFs, p->CFsParamsSet[0]), "CFs");
+    cfs.sized(spec.numBands, 0, 0, 0, NT_FP64);
+    PlannedDest& edges =
+        plan.add(wantEdges, destFlag(p->EFlagEncountered, p->CFimageEdges, p->EFlagParamsSet[0]), "CFsImageEdges");
+    edges.sized(spec.numBands + 1, 0, 0, 0, NT_FP64);
+    if (int err = plan.make()) return err;
+    if (int err = setUnits(cfs.wave(), -1, "Hz")) return err;
     if (wantEdges) {
-        if (int err = makeDestWave(edges, kDestReplace, spec.numBands + 1, 0, 0, 0, NT_FP64))
-            return err;
-        if (int err = setUnits(edges.wave, 0, "Hz")) return err;
-        if (int err = setUnits(edges.wave, -1, "Hz")) return err;
+        if (int err = setUnits(edges.wave(), 0, "Hz")) return err;
+        if (int err = setUnits(edges.wave(), -1, "Hz")) return err;
     }
 
-    // 4. Values, rounded with /R, into the centre-frequency wave.
-    double* cf = nullptr;
-    if (int err = getWaveData(cfs.wave, &cf)) return err;
-    getCenterFreqs(spec, cf);
-    if (int err = finishDest(cfs)) return err;
-
-    // 5. Edges from the final values.
-    if (wantEdges) {
-        double* e = nullptr;
-        if (int err = getWaveData(edges.wave, &e)) return err;
-        getImageEdgesDouble(spec.numBands, cf, e);
-        if (int err = finishDest(edges)) return err;
-    }
-    return 0;
+    // Values, rounded with /R, then the edges from the final values.
+    getCenterFreqs(spec, cfs.data<double>());
+    if (wantEdges) getImageEdgesDouble(spec.numBands, cfs.data<double>(), edges.data<double>());
+    return plan.finish();
 }
 
 int RegisterOrvo_FilterCenterFreqs() {

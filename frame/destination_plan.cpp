@@ -45,6 +45,16 @@ PlannedDest& DestinationPlan::addDefault(bool wanted, const char* defaultBase, c
     return add(wanted, DestFlag{}, defaultBase, defaultSuffix);
 }
 
+PlannedDest& DestinationPlan::addFixed(bool wanted, const char* name) {
+    dests_.emplace_back();
+    PlannedDest& d = dests_.back();
+    d.wanted = wanted;
+    if (!wanted) return d;
+    copyName(d.dest.name, name);
+    d.dest.folder = context_.useDF ? context_.df : nullptr;
+    return d;
+}
+
 PlannedDest& DestinationPlan::addFree(bool wanted) {
     dests_.emplace_back();
     PlannedDest& d = dests_.back();
@@ -192,6 +202,8 @@ int DestinationPlan::makeOne(PlannedDest& d) {
     if (int err = makeDestWave(d.dest, options, d.sizes[0], d.sizes[1], d.sizes[2], d.sizes[3], d.type))
         return err;
     d.made = true;
+    if (hold_)
+        if (int err = held_.hold(d.dest.wave)) return err;
     if (int err = getWaveData(d.dest.wave, &d.values)) return err;
     const CountInt n = WavePoints(d.dest.wave);
     if (fill == DestFill::NaN) {

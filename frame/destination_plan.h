@@ -107,6 +107,10 @@ public:
     PlannedDest& add(bool wanted, DestFlag flag, const char* defaultBase, const char* defaultSuffix = nullptr);
     // An output that is always default-named.
     PlannedDest& addDefault(bool wanted, const char* defaultBase, const char* defaultSuffix = nullptr);
+    // An output of a fixed name in the /DF folder, else the current data
+    // folder (not following a caller-named output before it): the
+    // operations that replace their input by default.
+    PlannedDest& addFixed(bool wanted, const char* name);
     // A free wave: no name, never shares a wave with another output.
     PlannedDest& addFree(bool wanted);
 
@@ -137,6 +141,10 @@ public:
     // whole list): for an operation whose outputs are made in stages.
     int make(PlannedDest& dest);
 
+    // Every output made from here on is held (HoldWave) until the plan
+    // goes out of scope.
+    void holdOutputs() { hold_ = true; }
+
     // Every made output not finished yet marked modified and bound to its
     // wave reference.
     int finish();
@@ -163,6 +171,8 @@ private:
     std::deque<PlannedDest> dests_;
     std::deque<PlannedInput> inputs_;
     bool checked_ = false;
+    bool hold_ = false;
+    HeldWaves held_;
 };
 
 }  // namespace orvo

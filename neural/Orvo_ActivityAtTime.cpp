@@ -166,23 +166,6 @@ int stopHere(const char* message) {
     return 0;
 }
 
-// A window flag {a [, b]}: two finite values in order; a value that is not
-// finite leaves its end.
-void readWindow(int encountered, const int set[2], double a, double b, bool singleIsLow, double& lo, double& hi) {
-    if (!encountered) return;
-    if (set[1]) {
-        double x = a, y = b;
-        if (std::isfinite(x) && std::isfinite(y) && x > y) std::swap(x, y);
-        if (std::isfinite(x)) lo = x;
-        if (std::isfinite(y)) hi = y;
-        return;
-    }
-    if (!std::isfinite(a)) return;
-    (singleIsLow ? lo : hi) = a;
-}
-
-bool onAbove0(double v) { return std::trunc(v) > 0; }
-
 // The at-time image axis of one label set: delta from `deltaSet`, offsets
 // from `set` (right: -|max|).
 struct RowAxis {
@@ -205,33 +188,7 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     ActivityInputs in;
     in.quiet = quietOn(p->QFlagEncountered, p->QFlagParamsSet[0], p->Quiet);
     const bool quiet = in.quiet;
-    const ActivityKeywords k{p->CFSKeyEncountered,
-                             p->CFs,
-                             p->XSNSKeyEncountered,
-                             p->Xs,
-                             p->Ns,
-                             {p->XSNSKeyParamsSet[0], p->XSNSKeyParamsSet[1]},
-                             p->IPDKeyEncountered,
-                             p->IPDs,
-                             p->IPDneurons,
-                             p->IPDneuronLabels,
-                             {p->IPDKeyParamsSet[0], p->IPDKeyParamsSet[1], p->IPDKeyParamsSet[2]},
-                             p->IPDLKeyEncountered,
-                             p->IPDneuronLabelsForILD,
-                             p->IPDLKeyParamsSet[0],
-                             p->ILDKeyEncountered,
-                             p->ILDs,
-                             p->ILDneurons,
-                             p->ILDneuronLabels,
-                             p->ScaleILDtoITD,
-                             {p->ILDKeyParamsSet[0], p->ILDKeyParamsSet[1], p->ILDKeyParamsSet[2], p->ILDKeyParamsSet[3]},
-                             p->WTSKeyEncountered,
-                             p->Weights,
-                             p->WTSKeyParamsSet[0],
-                             p->ENVKeyEncountered,
-                             p->FilterImpEnvWidths,
-                             p->NeuronWidth,
-                             {p->ENVKeyParamsSet[0], p->ENVKeyParamsSet[1]}};
+    const ActivityKeywords k = activityKeywords(p);
 
     // 1-8. Keywords, centre frequencies, cues, neurons, labels.
     if (int err = checkCueInputs(kTexts, k, false, in)) return err == kStopped ? 0 : err;
@@ -244,41 +201,9 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     if (int err = checkEnvelopeInputs(kTexts, k, in)) return err == kStopped ? 0 : err;
     const bool env = !in.envWidths.empty();
 
-    // 11-12. Limit outputs and the activity limit.
-    const int cpc = !p->CPCFlagEncountered || std::isnan(p->CPC) ? 1
-                                                                 : int(std::clamp(std::trunc(p->CPC), 1.0, 3.0));
-    const double A = limitValue(p->LIMFlagEncountered != 0, p->ActivityLimit);
-    const bool wantLimitTimes = p->LIMFlagEncountered && p->LIMFlagParamsSet[1];
-    bool wantScaled = p->LIMFlagEncountered && p->LIMFlagParamsSet[2];
-    if (wantScaled && cpc < 2) {
-        wantScaled = false;
-        if (!quiet)
-            alert(kTitle, "%s",
-                  "Scaled activity limits are generated only when CPC is >= 2. Note that CPC should normally be set "
-                  "to 1 (default), when 2 IPDs per carrier cycle are assumed, and the activity limit is therefore "
-                  "always scaled by a factor of 2.0");
-    }
-    std::vector<float> scaledLimits(size_t(in.numChannels), 0.0f);
-    const float P = activityLimit(in, A, cpc, scaledLimits.data());
-    if (!(std::isfinite(P) && P > 0))
-        return stopHere("The activity limit scaled by the carrier cues per cycle (see the /CPC and /LIM flags) is not "
-                        "a positive number: no channel has cues spread over time.");
-
-    // 13. Modes and windows.
-    const float ihc = p->IHCFlagEncountered && !std::isnan(p->IHC_Index) ? (p->IHC_Index > 0 ? 1.0f : 0.0f) : 1.0f;
-    float halving = ihc;
-    if (p->IHCFlagEncountered && p->IHCFlagParamsSet[1] && !std::isnan(p->IHC_HalvingIndex))
-        halving = p->IHC_HalvingIndex > 0 ? 1.0f : 0.0f;
-    double lowFreq = std::min(in.cfs.front(), in.cfs.back()), highFreq = std::max(in.cfs.front(), in.cfs.back());
-    {
-        const int set[2] = {p->FFlagParamsSet[0], p->FFlagParamsSet[1]};
-        readWindow(p->FFlagEncountered, set, p->LowFreqHz, p->HighFreqHz, env, lowFreq, highFreq);
-    }
-    double startTime = -3.4028235e38, endTime = 3.4028235e38;
-    {
-        const int set[2] = {p->TFlagParamsSet[0], p->TFlagParamsSet[1]};
-        readWindow(p->TFlagEncountered, set, p->StartTimeSec, p->EndTimeSec, false, startTime, endTime);
-    }
+    // 11-13. Limit outputs, the activity limit, modes and windows.
+    ActivitySettings set;
+    if (int err = readSettings(p, kTexts, in, set)) return err == kStopped ? 0 : err;
     auto statsValue = [](int paramSet, double v) {
         if (!paramSet) return 1;
         const double t = std::trunc(v);
@@ -319,17 +244,13 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     const bool itdAxis = in.cueMode == kCuesITDAxis;
     const int64_t imageRows = itdAxis ? itdRows : in.N;
     const bool wantM = p->MFlagEncountered != 0, wantHM = p->HMFlagEncountered != 0;
-    bool forceHalfmax = p->MOPFlagEncountered && onAbove0(p->forceHalfmaxLabels);
-    bool forceMax = p->HMOPFlagEncountered && onAbove0(p->forceMaxLabels);
-    const bool reflect = !(p->HMOPFlagEncountered && p->HMOPFlagParamsSet[1]) || onAbove0(p->reflectAtHalfmax);
-    const bool pointsToNaN =
-        !p->POPFlagEncountered || (!std::isnan(p->setPointsAtLimitsToNaN) && std::trunc(p->setPointsAtLimitsToNaN) != 0);
-    if (wantM && in.maxLabels.empty()) forceHalfmax = true;
-    if (wantHM && in.halfMaxLabels.empty()) forceMax = false;
+    if (wantM && in.maxLabels.empty()) set.forceHalfmax = true;
+    if (wantHM && in.halfMaxLabels.empty()) set.forceMax = false;
+    const bool forceHalfmax = set.forceHalfmax, forceMax = set.forceMax;
 
     // 16. Weights.
     if (int err = checkWeights(kTexts, k, in)) return err == kStopped ? 0 : err;
-    const bool wantLastWeights = p->WTSKeyEncountered && p->WTSKeyParamsSet[1];
+    const bool wantLastWeights = set.wantLastWeights;
 
     // 17. Peak tables.
     bool wantPoints = false;
@@ -352,9 +273,9 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
         if (int err = plan.input(w)) return err;
     const int64_t C = in.numChannels;
     const int64_t layers = statsMode >= 2 ? 2 : 0;
-    PlannedDest& limitTimes = plan.add(wantLimitTimes, destFlag(1, p->LimitTimes, p->LIMFlagParamsSet[1]), nullptr);
+    PlannedDest& limitTimes = plan.add(set.wantLimitTimes, destFlag(1, p->LimitTimes, p->LIMFlagParamsSet[1]), nullptr);
     limitTimes.sized(C).filled(DestFill::Zero).keepingInputs(refusal);
-    PlannedDest& scaled = plan.add(wantScaled, destFlag(1, p->ScaledLimits, p->LIMFlagParamsSet[2]), nullptr);
+    PlannedDest& scaled = plan.add(set.wantScaled, destFlag(1, p->ScaledLimits, p->LIMFlagParamsSet[2]), nullptr);
     scaled.sized(C).filled(DestFill::Zero).keepingInputs(refusal);
     PlannedDest& mLeft = plan.add(wantM, destFlag(p->MFlagEncountered, p->MaximalActivity_Left, p->MFlagParamsSet[0]),
                                   pre, "MaximalActivity_Left");
@@ -435,7 +356,7 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     if (scaled.made) {
         if (int err = setUnits(scaled.wave(), 0, "Hz")) return err;
         if (int err = setUnits(scaled.wave(), -1, "activity")) return err;
-        std::copy(scaledLimits.begin(), scaledLimits.end(), scaled.data<float>());
+        std::copy(set.scaledLimits.begin(), set.scaledLimits.end(), scaled.data<float>());
     }
     if (lastWeights.made) {
         if (int err = setUnits(lastWeights.wave(), 0, "Hz")) return err;
@@ -446,15 +367,10 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     std::vector<float> times(size_t(C), 0.0f);
     ActAT a;
     fillKernelInputs(in, a);
-    a.activityLimit = P;
+    fillKernelSettings(set, a);
     a.scaledLimits = scaled.made ? scaled.data<float>() : nullptr;
     a.limitTimes = limitTimes.made ? limitTimes.data<float>() : times.data();
-    a.ihcIndex = ihc;
-    a.halvingIndex = halving;
-    a.reflectAtHalfmax = reflect;
     a.lastWeights = lastWeights.made ? lastWeights.data<float>() : nullptr;
-    a.highFreq = static_cast<float>(highFreq), a.lowFreq = static_cast<float>(lowFreq);
-    a.startTime = static_cast<float>(startTime), a.endTime = static_cast<float>(endTime);
     a.statsMode = statsMode;
     a.maxITD = static_cast<float>(maxITD), a.minITD = static_cast<float>(-maxITD);
     a.itdDelta = static_cast<float>(itdStep);
@@ -463,11 +379,8 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     a.maxActRight = mRight.made ? mRight.data<float>() : nullptr;
     a.halfmaxActLeft = hLeft.made ? hLeft.data<float>() : nullptr;
     a.halfmaxActRight = hRight.made ? hRight.data<float>() : nullptr;
-    a.forceHalfmaxLabels = forceHalfmax;
-    a.forceMaxLabels = forceMax;
     a.maxPoints = mPoints.made ? mPoints.data<float>() : nullptr;
     a.halfmaxPoints = hPoints.made ? hPoints.data<float>() : nullptr;
-    a.pointsAtLimitsToNaN = pointsToNaN;
     a.accruals = accruals.made ? accruals.data<float>() : nullptr;
     const std::vector<int64_t> order = channelOrder(in);
     std::vector<int> failed(size_t(C), 0);
@@ -479,7 +392,7 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     for (int64_t c = 1; c < C; ++c) latest = std::max(latest, a.limitTimes[c]);
     auto nameOf = [](const PlannedDest& d) { return d.made ? d.dest.name : ""; };
     int err = setVarsInFolder(p->DFFlagEncountered ? p->DFFolder : nullptr,
-                              {{"V_FreqAvgLimit", P}, {"V_FreqMaxLimitTime", latest}},
+                              {{"V_FreqAvgLimit", set.P}, {"V_FreqMaxLimitTime", latest}},
                               {{"S_MflagLeft", nameOf(mLeft)},
                                {"S_MflagRight", nameOf(mRight)},
                                {"S_HMflagLeft", nameOf(hLeft)},

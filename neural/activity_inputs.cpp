@@ -404,6 +404,31 @@ void fillKernelInputs(const ActivityInputs& in, ActAT& a) {
     a.envWidths = in.envWidths.empty() ? nullptr : in.envWidths.data();
 }
 
+void readWindow(int encountered, int set0, int set1, double a, double b, bool singleIsLow, double& lo, double& hi) {
+    if (!encountered || !set0) return;
+    if (set1) {
+        double x = a, y = b;
+        if (std::isfinite(x) && std::isfinite(y) && x > y) std::swap(x, y);
+        if (std::isfinite(x)) lo = x;
+        if (std::isfinite(y)) hi = y;
+        return;
+    }
+    if (!std::isfinite(a)) return;
+    (singleIsLow ? lo : hi) = a;
+}
+
+void fillKernelSettings(const ActivitySettings& s, ActAT& a) {
+    a.activityLimit = s.P;
+    a.ihcIndex = s.ihc;
+    a.halvingIndex = s.halving;
+    a.reflectAtHalfmax = s.reflect;
+    a.highFreq = s.highFreq, a.lowFreq = s.lowFreq;
+    a.startTime = static_cast<float>(s.startTime), a.endTime = static_cast<float>(s.endTime);
+    a.forceHalfmaxLabels = s.forceHalfmax;
+    a.forceMaxLabels = s.forceMax;
+    a.pointsAtLimitsToNaN = s.pointsToNaN;
+}
+
 std::vector<int64_t> channelOrder(const ActivityInputs& in) {
     std::vector<int64_t> order(size_t(in.numChannels));
     std::iota(order.begin(), order.end(), 0);

@@ -5,6 +5,8 @@
 // operation then returns 0) or returns a host or plug-in code.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -113,5 +115,101 @@ void fillKernelInputs(const ActivityInputs& in, ActAT& a);
 // Channels in the order the parallel loop should take them: highest centre
 // frequency (most cues) first.
 std::vector<int64_t> channelOrder(const ActivityInputs& in);
+
+// The flags both operations read alike: /CPC, /LIM, /IHC, /F, /T, /MOP,
+// /HMOP, /POP, and the limit outputs and last weights they ask for.
+struct ActivitySettings {
+    int cpc = 1;
+    double A = 20;        // the /LIM value as used
+    float P = 40;         // the activity limit after scaling
+    bool wantLimitTimes = false, wantScaled = false, wantLastWeights = false;
+    std::vector<float> scaledLimits;
+    float ihc = 1, halving = 1;
+    double lowFreq = 0, highFreq = 0;
+    double startTime = -3.4028235e38, endTime = 3.4028235e38;
+    bool forceHalfmax = false, forceMax = false, reflect = true, pointsToNaN = true;
+};
+
+// A window flag {a [, b]}: two values put in order; one value is the low end
+// when singleIsLow, else the high end; a value that is not finite leaves its end.
+void readWindow(int encountered, int set0, int set1, double a, double b, bool singleIsLow, double& lo, double& hi);
+
+// Limit outputs, the limit (with the (Q) alert for scaled limits without
+// CPC 2 or 3, and a stop when no positive limit can be formed), modes,
+// windows and label options.
+template <class Params>
+int readSettings(const Params* p, const ActivityTexts& t, const ActivityInputs& in, ActivitySettings& s) {
+    s.cpc = !p->CPCFlagEncountered || std::isnan(p->CPC) ? 1 : int(std::clamp(std::trunc(p->CPC), 1.0, 3.0));
+    s.A = limitValue(p->LIMFlagEncountered != 0, p->ActivityLimit);
+    s.wantLimitTimes = p->LIMFlagEncountered && p->LIMFlagParamsSet[1];
+    s.wantScaled = p->LIMFlagEncountered && p->LIMFlagParamsSet[2];
+    if (s.wantScaled && s.cpc < 2) {
+        s.wantScaled = false;
+        if (!in.quiet)
+            alert(t.title, "%s",
+                  "Scaled activity limits are generated only when CPC is >= 2. Note that CPC should normally be set "
+                  "to 1 (default), when 2 IPDs per carrier cycle are assumed, and the activity limit is therefore "
+                  "always scaled by a factor of 2.0");
+    }
+    s.scaledLimits.assign(size_t(in.numChannels), 0.0f);
+    s.P = activityLimit(in, s.A, s.cpc, s.scaledLimits.data());
+    if (!(std::isfinite(s.P) && s.P > 0)) {
+        alert(t.title, "%s",
+              "The activity limit scaled by the carrier cues per cycle (see the /CPC and /LIM flags) is not a "
+              "positive number: no channel has cues spread over time.");
+        return kStopped;
+    }
+    s.ihc = p->IHCFlagEncountered && !std::isnan(p->IHC_Index) ? (p->IHC_Index > 0 ? 1.0f : 0.0f) : 1.0f;
+    s.halving = s.ihc;
+    if (p->IHCFlagEncountered && p->IHCFlagParamsSet[1] && !std::isnan(p->IHC_HalvingIndex))
+        s.halving = p->IHC_HalvingIndex > 0 ? 1.0f : 0.0f;
+    s.lowFreq = std::min(in.cfs.front(), in.cfs.back());
+    s.highFreq = std::max(in.cfs.front(), in.cfs.back());
+    readWindow(p->FFlagEncountered, p->FFlagParamsSet[0], p->FFlagParamsSet[1], p->LowFreqHz, p->HighFreqHz,
+               !in.envWidths.empty(), s.lowFreq, s.highFreq);
+    readWindow(p->TFlagEncountered, p->TFlagParamsSet[0], p->TFlagParamsSet[1], p->StartTimeSec, p->EndTimeSec, false,
+               s.startTime, s.endTime);
+    s.forceHalfmax = p->MOPFlagEncountered && std::trunc(p->forceHalfmaxLabels) > 0;
+    s.forceMax = p->HMOPFlagEncountered && std::trunc(p->forceMaxLabels) > 0;
+    s.reflect = !(p->HMOPFlagEncountered && p->HMOPFlagParamsSet[1]) || std::trunc(p->reflectAtHalfmax) > 0;
+    s.pointsToNaN = !p->POPFlagEncountered ||
+                    (!std::isnan(p->setPointsAtLimitsToNaN) && std::trunc(p->setPointsAtLimitsToNaN) != 0);
+    s.wantLastWeights = p->WTSKeyEncountered && p->WTSKeyParamsSet[1];
+    return 0;
+}
+
+// The keyword parameters of either record (the over-time record has no IPDL=).
+template <class Params>
+ActivityKeywords activityKeywords(const Params* p) {
+    ActivityKeywords k{};
+    k.cfsEncountered = p->CFSKeyEncountered;
+    k.cfs = p->CFs;
+    k.xsnsEncountered = p->XSNSKeyEncountered;
+    k.xs = p->Xs, k.ns = p->Ns;
+    k.xsnsSet[0] = p->XSNSKeyParamsSet[0], k.xsnsSet[1] = p->XSNSKeyParamsSet[1];
+    k.ipdEncountered = p->IPDKeyEncountered;
+    k.ipds = p->IPDs, k.ipdNeurons = p->IPDneurons, k.ipdLabels = p->IPDneuronLabels;
+    for (int i = 0; i < 3; ++i) k.ipdSet[i] = p->IPDKeyParamsSet[i];
+    if constexpr (requires { p->IPDLKeyEncountered; }) {
+        k.ipdlEncountered = p->IPDLKeyEncountered;
+        k.ipdlLabels = p->IPDneuronLabelsForILD;
+        k.ipdlSet = p->IPDLKeyParamsSet[0];
+    }
+    k.ildEncountered = p->ILDKeyEncountered;
+    k.ilds = p->ILDs, k.ildNeurons = p->ILDneurons, k.ildLabels = p->ILDneuronLabels;
+    k.scaleILDtoITD = p->ScaleILDtoITD;
+    for (int i = 0; i < 4; ++i) k.ildSet[i] = p->ILDKeyParamsSet[i];
+    k.wtsEncountered = p->WTSKeyEncountered;
+    k.weights = p->Weights;
+    k.wtsSet = p->WTSKeyParamsSet[0];
+    k.envEncountered = p->ENVKeyEncountered;
+    k.envWidths = p->FilterImpEnvWidths;
+    k.neuronWidth = p->NeuronWidth;
+    k.envSet[0] = p->ENVKeyParamsSet[0], k.envSet[1] = p->ENVKeyParamsSet[1];
+    return k;
+}
+
+// The settings into the kernel record (limit, modes, windows, label options).
+void fillKernelSettings(const ActivitySettings& s, ActAT& a);
 
 }  // namespace orvo::neural

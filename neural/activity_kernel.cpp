@@ -1,5 +1,7 @@
 #include "neural/activity_kernel.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,15 +17,98 @@ namespace {
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
-// Largest element, NaN skipped; NaN when no element is above -infinity.
-float largest(const float* v, int64_t n) {
-    float m = -std::numeric_limits<float>::infinity();
+constexpr float kNoneF = -std::numeric_limits<float>::infinity();
+
+// The inner loops over neurons, in AVX2 where the processor has it. Sums
+// are formed as products then additions, as the plain loops form them, so
+// both give the same values.
+bool haveAVX2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Largest element, NaN skipped; -infinity when there is none.
+__attribute__((target("avx2"))) float largestAVX2(const float* v, int64_t n) {
+    __m256 m = _mm256_set1_ps(kNoneF);
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) m = _mm256_max_ps(_mm256_loadu_ps(v + j), m);   // a NaN element keeps m
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, m);
+    float r = kNoneF;
+    for (float x : lanes) r = x > r ? x : r;
+    for (; j < n; ++j) r = v[j] > r ? v[j] : r;
+    return r;
+}
+
+float largestPlain(const float* v, int64_t n) {
+    float m = kNoneF;
     for (int64_t j = 0; j < n; ++j) m = v[j] > m ? v[j] : m;
-    return m == -std::numeric_limits<float>::infinity() ? kNaNf : m;
+    return m;
+}
+
+float largest(const float* v, int64_t n) {
+    const float m = haveAVX2() ? largestAVX2(v, n) : largestPlain(v, n);
+    return m == kNoneF ? kNaNf : m;
+}
+
+__attribute__((target("avx2"))) void scaleAVX2(float* v, int64_t n, float s) {
+    const __m256 f = _mm256_set1_ps(s);
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(v + j, _mm256_mul_ps(_mm256_loadu_ps(v + j), f));
+    for (; j < n; ++j) v[j] *= s;
 }
 
 void scale(float* v, int64_t n, float s) {
+    if (haveAVX2()) return scaleAVX2(v, n, s);
     for (int64_t j = 0; j < n; ++j) v[j] *= s;
+}
+
+// L += a w and R += b w; mL, mR receive the largest of each (NaN skipped,
+// -infinity when none) when wanted.
+__attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, float* __restrict R,
+                                                        const float* __restrict a, const float* __restrict b, float w,
+                                                        int64_t n, float* mL, float* mR) {
+    const __m256 vw = _mm256_set1_ps(w);
+    __m256 ml = _mm256_set1_ps(kNoneF), mr = ml;
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 l = _mm256_add_ps(_mm256_loadu_ps(L + j), _mm256_mul_ps(_mm256_loadu_ps(a + j), vw));
+        const __m256 r = _mm256_add_ps(_mm256_loadu_ps(R + j), _mm256_mul_ps(_mm256_loadu_ps(b + j), vw));
+        _mm256_storeu_ps(L + j, l);
+        _mm256_storeu_ps(R + j, r);
+        ml = _mm256_max_ps(l, ml);
+        mr = _mm256_max_ps(r, mr);
+    }
+    alignas(32) float lanesL[8], lanesR[8];
+    _mm256_store_ps(lanesL, ml);
+    _mm256_store_ps(lanesR, mr);
+    float xl = kNoneF, xr = kNoneF;
+    for (int i = 0; i < 8; ++i) {
+        xl = lanesL[i] > xl ? lanesL[i] : xl;
+        xr = lanesR[i] > xr ? lanesR[i] : xr;
+    }
+    for (; j < n; ++j) {
+        L[j] += a[j] * w;
+        R[j] += b[j] * w;
+        xl = L[j] > xl ? L[j] : xl;
+        xr = R[j] > xr ? R[j] : xr;
+    }
+    *mL = xl;
+    *mR = xr;
+}
+
+void accumulatePair(float* __restrict L, float* __restrict R, const float* __restrict a, const float* __restrict b,
+                    float w, int64_t n, float* mL, float* mR) {
+    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR);
+    float xl = kNoneF, xr = kNoneF;
+    for (int64_t j = 0; j < n; ++j) {
+        L[j] += a[j] * w;
+        R[j] += b[j] * w;
+        xl = L[j] > xl ? L[j] : xl;
+        xr = R[j] > xr ? R[j] : xr;
+    }
+    *mL = xl;
+    *mR = xr;
 }
 
 // One side's accrual entry for cue k: with a factor below 1 the entry is the
@@ -42,11 +127,11 @@ void accrue(float* column, float* factors, int64_t k, float P, float s, int limi
 
 }  // namespace
 
-int limitActivities_Accruals(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N,
-                             AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
-    if (!L || !R) return 0;
-    const float mL = largest(L, N);
-    const float mR = largest(R, N);
+namespace {
+
+// The limit step with the two maxima already known (NaN when none).
+void applyLimit(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N, float mL, float mR,
+                AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
     bool followTime;
     if (ihcIndex > 0) {
         const float M = std::isnan(mL) ? mR : std::max(mL, mR);
@@ -80,6 +165,14 @@ int limitActivities_Accruals(int64_t ch, int64_t k, float P, float ihcIndex, flo
         limitTimes[ch] = xs[k];
         f.timeSet = true;
     }
+}
+
+}  // namespace
+
+int limitActivities_Accruals(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N,
+                             AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
+    if (!L || !R) return 0;
+    applyLimit(ch, k, P, ihcIndex, L, R, N, largest(L, N), largest(R, N), acc, xs, limitTimes, f);
     return 0;
 }
 
@@ -138,11 +231,6 @@ void transposeNeurons(const float* curves, int64_t numBins, int64_t N, float* by
 }
 
 namespace {
-
-// act[j] += row[j] w over the N neurons.
-inline void accumulate(float* __restrict act, const float* __restrict row, float w, int64_t N) {
-    for (int64_t j = 0; j < N; ++j) act[j] += row[j] * w;
-}
 
 // Column or second layer of an image: values, or values in reverse order.
 void putColumn(float* image, int64_t offset, const float* v, int64_t n, bool reversed) {
@@ -310,18 +398,21 @@ int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
         // A cue without a number has no bin: it is skipped as a whole.
         if ((useIPD && std::isnan(ipds[k])) || (useILD && std::isnan(ilds[k]))) continue;
         if (a.lastWeights) a.lastWeights[ch] = w;
+        float mL = kNoneF, mR = kNoneF;
         if (useIPD) {
             const float v = ipds[k];
-            accumulate(L, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N);
-            accumulate(R, a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N);
+            accumulatePair(L, R, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
+                           a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N, &mL,
+                           &mR);
         }
         if (useILD) {
             const float v = ilds[k];
-            accumulate(L, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N);
-            accumulate(R, a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N);
+            accumulatePair(L, R, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
+                           a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N, &mL,
+                           &mR);
         }
-        limitActivities_Accruals(ch, k, a.activityLimit, a.ihcIndex, L, R, N, a.accruals ? &acc : nullptr, xs,
-                                 a.limitTimes, flags);
+        applyLimit(ch, k, a.activityLimit, a.ihcIndex, L, R, N, mL == kNoneF ? kNaNf : mL, mR == kNoneF ? kNaNf : mR,
+                   a.accruals ? &acc : nullptr, xs, a.limitTimes, flags);
         if (stats && flags.limited) {
             for (int64_t j = 0; j < N; ++j) {
                 s.SL[j] += L[j];
@@ -404,6 +495,182 @@ int doAtTimeActivities(int64_t ch, ActAT a) {
     try {
         Scratch s;
         return runChannel(ch, a, s);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+namespace {
+
+// Rows of one image gathered kBlock cues at a time and written column block
+// by column block: image element (k, j) lies at j n + k.
+struct RowBlocks {
+    static constexpr int64_t kBlock = 32;
+    float* image = nullptr;
+    int64_t rows = 0, N = 0, first = 0, count = 0;
+    std::vector<float> buffer;   // kBlock x N, row-major
+
+    void start(float* img, int64_t n, int64_t neurons) {
+        image = img, rows = n, N = neurons, first = 0, count = 0;
+        if (image) buffer.assign(size_t(kBlock * N), kNaNf);
+    }
+    // Row k: the values, or NaN when v is null.
+    void put(int64_t k, const float* v) {
+        if (!image) return;
+        if (count == 0) first = k;
+        float* row = buffer.data() + (k - first) * N;
+        if (v)
+            std::copy(v, v + N, row);
+        else
+            std::fill(row, row + N, kNaNf);
+        if (++count == kBlock) flush();
+    }
+    void flush() {
+        if (!image || count == 0) return;
+        for (int64_t j = 0; j < N; ++j) {
+            float* col = image + j * rows + first;
+            for (int64_t r = 0; r < count; ++r) col[r] = buffer[r * N + j];
+        }
+        count = 0;
+    }
+};
+
+}  // namespace
+
+int doOverTimeActivities(int64_t ch, const ActOT& o) {
+    const ActAT& a = o.in;
+    const double cf = a.cfs[ch];
+    const int64_t N = a.numNeurons;
+    const int64_t rows = a.numCueRows;
+    if (!std::isfinite(cf) || cf < a.lowFreq || cf > a.highFreq) return 0;
+    const float nValue = std::trunc(a.ns[ch]);
+    const int64_t n = nValue > 0 ? static_cast<int64_t>(std::min<double>(nValue, double(rows))) : 0;
+    if (n < 2 || N < 2) return 0;
+    try {
+        const float* xs = a.xs + ch * rows;
+        const float* ipds = a.ipds ? a.ipds + ch * rows : nullptr;
+        const float* ilds = a.ilds ? a.ilds + ch * rows : nullptr;
+        const float* wts = a.weights ? a.weights + ch * rows : nullptr;
+        const bool useIPD = ipds && a.ipdNeurons;
+        const bool useILD = ilds && a.ildNeurons;
+        const int64_t C = a.numChannels;
+
+        RowBlocks mL, mR, hL, hR;
+        mL.start(o.maxLeft && o.maxLeft[ch] && o.maxRight && o.maxRight[ch] ? o.maxLeft[ch] : nullptr, n, N);
+        mR.start(mL.image ? o.maxRight[ch] : nullptr, n, N);
+        hL.start(o.halfmaxLeft && o.halfmaxLeft[ch] && o.halfmaxRight && o.halfmaxRight[ch] ? o.halfmaxLeft[ch]
+                                                                                          : nullptr,
+                 n, N);
+        hR.start(hL.image ? o.halfmaxRight[ch] : nullptr, n, N);
+        // Location and activity columns of the peak tables.
+        auto tableAt = [&](float* t, int side, int chunk) { return t + rows * ch + rows * C * side + 2 * rows * C * chunk; };
+        for (float* t : {o.maxPoints, o.halfmaxPoints})
+            if (t)
+                for (int side = 0; side < 2; ++side)
+                    for (int chunk = 0; chunk < 2; ++chunk) std::fill(tableAt(t, side, chunk), tableAt(t, side, chunk) + rows, kNaNf);
+
+        std::vector<float> L(size_t(N), 0.0f), R(size_t(N), 0.0f), FL, FR;
+        const bool half = hL.image || o.halfmaxPoints;
+        if (half) FL.resize(size_t(N)), FR.resize(size_t(N));
+        AccrualColumns acc;
+        std::vector<float> leftFactors, rightFactors;
+        if (a.accruals) {
+            acc.left = a.accruals + ch * rows;
+            acc.right = a.accruals + rows * C + ch * rows;
+            std::fill(acc.left, acc.left + rows, kNaNf);
+            std::fill(acc.right, acc.right + rows, kNaNf);
+            leftFactors.assign(size_t(rows), 1.0f);
+            rightFactors.assign(size_t(rows), 1.0f);
+            acc.leftFactors = leftFactors.data();
+            acc.rightFactors = rightFactors.data();
+        }
+        LimitFlags flags;
+        const float e = a.envWidths ? a.neuronWidth / a.envWidths[ch] : -1.0f;
+        float r = (a.ildLabelMax - a.ildLabelMin) / (a.ipdHalfMaxMax - a.ipdHalfMaxMin);
+        if (e > 0) r /= e;
+        auto ildValue = [&](float v) {
+            v = std::clamp(v, -a.ildMaxX, a.ildMaxX);
+            if (a.scaleILDtoITD) v = static_cast<float>(double(v) * cf / double(r));
+            return v;
+        };
+        auto ipdValue = [&](float v) {
+            if (e > 0) v *= e;
+            return std::clamp(v, -a.ipdMaxX, a.ipdMaxX);
+        };
+        const float* maxSet = a.forceHalfmaxLabels ? a.ipdHalfMaxLabels : a.ipdMaxLabels;
+        const float* halfSet = a.forceMaxLabels ? a.ipdMaxLabels : a.ipdHalfMaxLabels;
+        // Peak location of neuron j, by the cue mode.
+        auto location = [&](const float* labels, int64_t j, double sign) -> double {
+            if (a.cueMode == kCuesILD) return a.ildLabels ? sign * a.ildLabels[j] : NAN;
+            if (!labels) return NAN;
+            double x = sign * labels[j];
+            if (a.cueMode == kCuesITDAxis) {
+                x /= cf;
+                if (e > 0) x /= e;
+            } else {
+                if (e > 0) x /= e;
+                if (o.getITD) x /= cf;
+            }
+            return x;
+        };
+        auto peaks = [&](float* t, const float* labels, const float* PL, const float* PR, int64_t k) {
+            if (!t) return;
+            const float* pop[2] = {PL, PR};
+            for (int side = 0; side < 2; ++side) {
+                float value = 0;
+                int64_t j = 0;
+                if (maxInd_f(pop[side], N, &value, &j) != 0) continue;
+                if (a.pointsAtLimitsToNaN && (j == 0 || j == N - 1)) continue;
+                tableAt(t, side, 1)[k] = value;
+                tableAt(t, side, 0)[k] = static_cast<float>(location(labels, j, side == 0 ? 1.0 : -1.0));
+            }
+        };
+
+        for (int64_t k = 0; k < n; ++k) {
+            const float t = xs[k];
+            const float w = wts ? wts[k] : 1.0f;
+            const bool skip = t < a.startTime || t > a.endTime || !std::isfinite(w) ||
+                              (useIPD && std::isnan(ipds[k])) || (useILD && std::isnan(ilds[k]));
+            if (skip) {
+                for (RowBlocks* b : {&mL, &mR, &hL, &hR}) b->put(k, nullptr);
+                continue;
+            }
+            if (a.lastWeights) a.lastWeights[ch] = w;
+            float xl = kNoneF, xr = kNoneF;
+            if (useIPD) {
+                const float v = ipds[k];
+                accumulatePair(L.data(), R.data(),
+                               a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
+                               a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N,
+                               &xl, &xr);
+            }
+            if (useILD) {
+                const float v = ilds[k];
+                accumulatePair(L.data(), R.data(),
+                               a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
+                               a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N,
+                               &xl, &xr);
+            }
+            applyLimit(ch, k, a.activityLimit, a.ihcIndex, L.data(), R.data(), N, xl == kNoneF ? kNaNf : xl,
+                       xr == kNoneF ? kNaNf : xr, a.accruals ? &acc : nullptr, xs, a.limitTimes, flags);
+            mL.put(k, flags.leftLimited ? L.data() : nullptr);
+            mR.put(k, flags.rightLimited ? R.data() : nullptr);
+            peaks(o.maxPoints, maxSet, L.data(), R.data(), k);
+            if (half) {
+                std::copy(L.begin(), L.end(), FL.begin());
+                std::copy(R.begin(), R.end(), FR.begin());
+                if (a.reflectAtHalfmax) HalveMaxActivities(a.activityLimit, a.halvingIndex, FL.data(), FR.data(), N);
+                hL.put(k, flags.limited ? FL.data() : nullptr);
+                hR.put(k, flags.limited ? FR.data() : nullptr);
+                peaks(o.halfmaxPoints, halfSet, FL.data(), FR.data(), k);
+            }
+        }
+        for (RowBlocks* b : {&mL, &mR, &hL, &hR}) b->flush();
+        if (a.accruals) {
+            finishAccruals(acc.left, acc.leftFactors, n);
+            finishAccruals(acc.right, acc.rightFactors, n);
+        }
+        return 0;
     } catch (const std::bad_alloc&) {
         return 1;
     }

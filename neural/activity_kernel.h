@@ -52,7 +52,7 @@ struct ActAT {
     int32_t ipdLabelsForILD = 0;
     const float* weights = nullptr;     // numCueRows x numChannels, or null (weight 1)
     float* lastWeights = nullptr;       // numChannels, or null
-    float highFreq = 3.4028235e38f, lowFreq = -3.4028235e38f;
+    double highFreq = 3.4028235e38, lowFreq = -3.4028235e38;   // channel window, Hz (double: the default window is the first and last centre frequency)
     float startTime = -3.4028235e38f, endTime = 3.4028235e38f;
     float neuronWidth = 0.42840445f;
     const float* envWidths = nullptr;   // numChannels, or null
@@ -117,5 +117,30 @@ void transposeNeurons(const float* curves, int64_t numBins, int64_t N, float* by
 // only channel ch's column, row or element of each output. Returns 0, or 1
 // when scratch memory cannot be had (outputs keep their fill).
 int doAtTimeActivities(int64_t ch, ActAT a);
+
+}  // namespace orvo::neural
+
+namespace orvo::neural {
+
+// The over-time run: the at-time record's inputs and limit, and per channel
+// an image of n rows (one per cue) by N columns (one per neuron) for each
+// population, made by the operation beforehand (null when not made).
+struct ActOT {
+    ActAT in;                         // inputs, limit, windows, label sets, accruals
+    int32_t getITD = 0;               // peak locations as ITDs, label/cf
+    float* const* maxLeft = nullptr;  // numChannels image pointers each, or null
+    float* const* maxRight = nullptr;
+    float* const* halfmaxLeft = nullptr;
+    float* const* halfmaxRight = nullptr;
+    float* maxPoints = nullptr;       // numCueRows x numChannels x 2 (left, right) x 2 (location, activity)
+    float* halfmaxPoints = nullptr;
+};
+
+// One channel of the over-time run (at least 2 cues and 2 neurons): row k
+// of each image after cue k (from the cue at which its side is limited on;
+// the half-maximal rows from folded copies once any side is), per-cue peak
+// tables and accruals. Rows are gathered in blocks and written a column
+// block at a time. Returns 0, or 1 when scratch memory cannot be had.
+int doOverTimeActivities(int64_t ch, const ActOT& a);
 
 }  // namespace orvo::neural

@@ -15,7 +15,7 @@ constexpr float kInff = std::numeric_limits<float>::infinity();
 // True when a row-mode slice must not be computed (the guard).
 bool rowGuarded(const StatsSlice& s) {
     if (!s.rowMode) return false;
-    return s.index < s.first || s.index > s.end || s.index < 0 || s.index >= s.rows;
+    return s.index < s.first || s.index >= s.end || s.index < 0 || s.index >= s.rows;
 }
 
 // Calls f(offset) for every element of the slice, in slice order. The caller

@@ -21,19 +21,19 @@
 namespace orvo {
 
 // One slice of a column-major matrix with `rows` rows and `cols` columns.
-//   column mode (rowMode false): column `index`, rows first <= r < end
-//     (end excluded; both are clamped to the column);
+// The rows a slice selects are always the half-open range first <= r < end.
+//   column mode (rowMode false): column `index`, rows first .. end-1 of it
+//     (both clamped to the column);
 //   row mode (rowMode true): row `index` across all `cols` columns, elements
-//     index + k*rows, k = 0 .. cols-1. Only rows first <= index <= end (end
-//     included) are computed; any other row, or a row outside the matrix,
-//     gets the row-mode guard: NaN for every statistic the kernel produces
-//     and the count -1.
+//     index + k*rows, k = 0 .. cols-1, computed when first <= index < end;
+//     any other row, or a row outside the matrix, gets the row-mode guard:
+//     NaN for every statistic the kernel produces and the count -1.
 struct StatsSlice {
     int64_t rows = 0;
     int64_t cols = 1;
     int64_t index = 0;
     int64_t first = 0;
-    int64_t end = 0;
+    int64_t end = 0;   // excluded
     bool rowMode = false;
 };
 
@@ -41,9 +41,11 @@ struct StatsSlice {
 inline StatsSlice columnSlice(int64_t rows, int64_t column, int64_t first, int64_t end) {
     return StatsSlice{rows, column + 1, column, first, end, false};
 }
-// Row mode over row `row` across `cols` columns, computed when first <= row <= last.
+// Row mode over row `row` across `cols` columns, computed when first <= row
+// <= last (a range given by its last row, as the operations' point ranges
+// are: the slice holds end = last + 1).
 inline StatsSlice rowSlice(int64_t rows, int64_t cols, int64_t row, int64_t first, int64_t last) {
-    return StatsSlice{rows, cols, row, first, last, true};
+    return StatsSlice{rows, cols, row, first, last + 1, true};
 }
 // The whole of a plain array of n values, as column 0 of an n-row matrix.
 inline StatsSlice wholeSlice(int64_t n) { return StatsSlice{n, 1, 0, 0, n, false}; }

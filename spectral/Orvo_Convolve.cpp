@@ -7,8 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/dft_kernels.h"
 #include "numeric/dft_sizes.h"
 #include "numeric/parallel.h"
@@ -44,8 +46,8 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
     using namespace orvo;
     static const char kWarning[] = "Orvo_Convolve Warning";
 
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    DestinationPlan plan("Orvo_Convolve");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
     // 1. Inputs: equal x deltas, columns, layers and chunks, or a notice and
     // nothing made.
@@ -73,8 +75,11 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
                           ? -double(v - 1) * dx
                           : in1.offset;
 
-    // 2. The setups of the one DFT length, shared by every column.
-    const int64_t n = getDFTsizeFor(std::max<int64_t>(outRows, 1));
+    // 2. The setups of the one DFT length, shared by every column: long
+    // enough for the linear convolution (R1 + R2 - 1 rows), whose rows
+    // beyond are 0.
+    const int64_t linear = std::max<int64_t>(r1 + r2 - 1, 1);
+    const int64_t n = getDFTsizeFor(linear);
     DFTSetupPtr forward(dftSetupCreateReal(n, kDFTForward));
     DFTSetupPtr inverse(dftSetupCreateReal(n, kDFTInverse));
     if (!forward || !inverse) return ORVO_DFT_FAILED;
@@ -83,27 +88,16 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
     // end. A /DEST wave named like an input replaces it, so the input is read
     // aside first.
     const bool toDest = p->DESTFlagEncountered != 0;
-    DestWave dest;
-    std::vector<float> copy1, copy2, result;
     const float* a = nullptr;
     const float* b = nullptr;
-    float* d1 = nullptr;
-    float* d2 = nullptr;
-    if (int err = getWaveData(in1.wave, &d1)) return err;
-    if (int err = getWaveData(in2.wave, &d2)) return err;
-    a = d1;
-    b = d2;
-    float* out = nullptr;
-    if (toDest) {
-        resolveDest(dests, 1, p->destSpec, p->DESTFlagParamsSet[0], "W_Convolved", dest);
-        if (destLandsOn(dest, in1.wave))
-            if (int err = copyInputData(in1.wave, copy1, &a)) return err;
-        if (destLandsOn(dest, in2.wave))
-            if (int err = copyInputData(in2.wave, copy2, &b)) return err;
-        if (int err = makeDestWave(dest, kDestReplace, outRows, in1.dims[1], in1.dims[2], in1.dims[3], NT_FP32))
-            return err;
-        if (int err = getWaveData(dest.wave, &out)) return err;
-    } else {
+    if (int err = plan.input(in1.wave, &a)) return err;
+    if (int err = plan.input(in2.wave, &b)) return err;
+    PlannedDest& dest = plan.add(toDest, destFlag(1, p->destSpec, p->DESTFlagParamsSet[0]), "W_Convolved");
+    dest.sized(outRows, in1.dims[1], in1.dims[2], in1.dims[3]);
+    if (int err = plan.make()) return err;
+    std::vector<float> result;
+    float* out = dest.data<float>();
+    if (!toDest) {
         try {
             result.resize(size_t(outRows * columns));
         } catch (const std::bad_alloc&) {
@@ -114,23 +108,27 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
 
     // 4. Every column of every layer and chunk on its own.
     std::atomic<int> failure{0};
-    parallelFor(columns, [&](int64_t j) {
-        if (int err = ConvolveDFT(forward.get(), inverse.get(), j, a, r1, b, r2, out, outRows)) failure = err;
+    parallelFor(outRows > 0 ? columns : 0, [&](int64_t j) {
+        float* o = out + j * outRows;
+        if (int err = ConvolveDFT(forward.get(), inverse.get(), 0, a + j * r1, r1, b + j * r2, r2, o, linear)) {
+            failure = err;
+            return;
+        }
+        std::fill(o + std::min(linear, outRows), o + outRows, 0.0f);
     });
     if (failure) return failure;
 
     // 5. Scaling; without /DEST the result takes Input2's place.
-    waveHndl target = toDest ? dest.wave : in2.wave;
-    if (!toDest) {
-        CountInt sizes[MAX_DIMENSIONS + 1] = {outRows, -1, -1, -1, 0};
-        if (int err = MDChangeWave(in2.wave, -1, sizes)) return err;
-        float* data = nullptr;
-        if (int err = getWaveData(in2.wave, &data)) return err;
-        if (!result.empty()) memcpy(data, result.data(), result.size() * sizeof(float));
+    if (toDest) {
+        if (int err = setRowScaling(dest.wave(), dx, x0, "s")) return err;
+        return plan.finish();
     }
-    if (int err = setDimScaling(target, 0, dx, x0)) return err;
-    if (int err = setUnits(target, 0, "s")) return err;
-    if (toDest) return finishDest(dest);
+    CountInt sizes[MAX_DIMENSIONS + 1] = {outRows, -1, -1, -1, 0};
+    if (int err = MDChangeWave(in2.wave, -1, sizes)) return err;
+    float* data = nullptr;
+    if (int err = getWaveData(in2.wave, &data)) return err;
+    if (!result.empty()) memcpy(data, result.data(), result.size() * sizeof(float));
+    if (int err = setRowScaling(in2.wave, dx, x0, "s")) return err;
     WaveHandleModified(in2.wave);
     return 0;
 }

@@ -10,8 +10,10 @@
 #include <new>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/dft_sizes.h"
 #include "numeric/parallel.h"
 #include "numeric/vdsp.h"
@@ -136,8 +138,8 @@ struct Orvo_CorrelateParams {
 int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
     using namespace orvo;
 
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    DestinationPlan plan("Orvo_Correlate");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
     const bool wantDest = p->DESTFlagEncountered != 0, wantE0 = p->EFlagEncountered != 0;
     const bool wantA0 = p->AFlagEncountered != 0, wantAE0 = p->AEFlagEncountered != 0;
     if (!wantDest && !wantE0 && !wantA0 && !wantAE0) {
@@ -275,16 +277,12 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
     // 3. Destinations, all named before any is made and made only after
     // every input is read, so one named like an input (or the delays) gives
     // the result of the call with a distinct name.
-    DestWave eWave, aWave, aeWave, corrWave;
     const bool makeA = wantA && p->AFlagParamsSet[0] != 0;
-    if (wantE) resolveDest(dests, 1, p->peaksSpec, p->EFlagParamsSet[0], "W_CorrelExtrema", eWave);
-    if (makeA) resolveDest(dests, 1, p->avgSpec, p->AFlagParamsSet[0], "", aWave);
-    if (wantAE) resolveDest(dests, 1, p->avgPeaksSpec, p->AEFlagParamsSet[0], "W_CorrelAvgExtrema", aeWave);
-    if (wantDest) resolveDest(dests, 1, p->destSpec, p->DESTFlagParamsSet[0], "W_Correlation", corrWave);
-    if (int err = refuseSharedDestinations("Orvo_Correlate", {wantE ? &eWave : nullptr, makeA ? &aWave : nullptr,
-                                                              wantAE ? &aeWave : nullptr,
-                                                              wantDest ? &corrWave : nullptr}))
-        return err;
+    PlannedDest& eWave = plan.add(wantE, destFlag(1, p->peaksSpec, p->EFlagParamsSet[0]), "W_CorrelExtrema");
+    PlannedDest& aWave = plan.add(makeA, destFlag(1, p->avgSpec, p->AFlagParamsSet[0]), "");
+    PlannedDest& aeWave = plan.add(wantAE, destFlag(1, p->avgPeaksSpec, p->AEFlagParamsSet[0]), "W_CorrelAvgExtrema");
+    PlannedDest& corrWave = plan.add(wantDest, destFlag(1, p->destSpec, p->DESTFlagParamsSet[0]), "W_Correlation");
+    if (int err = plan.check()) return err;
 
     // 4. The setups every pair shares.
     DFTSetupPtr forward(dftSetupCreateReal(getDFTsizeFor(lags), kDFTForward));
@@ -377,32 +375,30 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
         rows = last - first + 1;
     }
     const double offset = x0 + double(first) * dx;
-    auto writeColumns = [&](DestWave& d, const std::vector<float>& from, CountInt c1, CountInt c2) -> int {
-        if (int err = makeDestWave(d, kDestReplace, rows, c1, c2, 0, NT_FP32)) return err;
-        float* out = nullptr;
-        if (int err = getWaveData(d.wave, &out)) return err;
+    auto writeColumns = [&](PlannedDest& d, const std::vector<float>& from, CountInt c1, CountInt c2) -> int {
+        d.sized(rows, c1, c2);
+        if (int err = plan.make(d)) return err;
+        float* out = d.data<float>();
         const int64_t count = int64_t(from.size()) / lags;
         for (int64_t c = 0; c < count; ++c)
             std::copy(from.begin() + c * lags + first, from.begin() + c * lags + first + rows, out + c * rows);
-        if (int err = setDimScaling(d.wave, 0, dx, offset)) return err;
-        return setUnits(d.wave, 0, "s");
+        return setRowScaling(d.wave(), dx, offset, "s");
     };
-    auto writeExtrema = [&](DestWave& d, const std::vector<float>& from, CountInt count) -> int {
-        if (int err = makeDestWave(d, kDestReplace, count, 4, 0, 0, NT_FP32)) return err;
-        float* out = nullptr;
-        if (int err = getWaveData(d.wave, &out)) return err;
-        std::copy(from.begin(), from.end(), out);
-        return setExtremaLabels(d.wave);
+    auto writeExtrema = [&](PlannedDest& d, const std::vector<float>& from, CountInt count) -> int {
+        d.sized(count, 4);
+        if (int err = plan.make(d)) return err;
+        std::copy(from.begin(), from.end(), d.data<float>());
+        return setExtremaLabels(d.wave());
     };
     if (wantE) {
         if (int err = writeExtrema(eWave, pairExtrema, pairs)) return err;
-        if (int err = setUnits(eWave.wave, 0, "Hz")) return err;
+        if (int err = setUnits(eWave.wave(), 0, "Hz")) return err;
     }
     if (makeA)
         if (int err = writeColumns(aWave, avg, averages > 1 ? averages : 0, 0)) return err;
     if (wantAE) {
         if (int err = writeExtrema(aeWave, avgExtrema, averages)) return err;
-        if (int err = setDimScaling(aeWave.wave, 0, dx, x0)) return err;
+        if (int err = setDimScaling(aeWave.wave(), 0, dx, x0)) return err;
     }
     if (wantDest) {
         CountInt c1 = 0, c2 = 0;
@@ -414,17 +410,13 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
         }
         if (int err = writeColumns(corrWave, corr, c1, c2)) return err;
         if (twoLayers)
-            if (int err = setUnits(corrWave.wave, 1, "Hz")) return err;
+            if (int err = setUnits(corrWave.wave(), 1, "Hz")) return err;
     }
     if (int err = setNumVars({{"V_AvgMax", vMax}, {"V_AvgMaxLag", vMaxLag}, {"V_AvgMin", vMin}, {"V_AvgMinLag", vMinLag}}))
         return err;
     WaveHandleModified(in.wave);
     if (two) WaveHandleModified(in2.wave);
-    for (DestWave* d : {wantE ? &eWave : nullptr, makeA ? &aWave : nullptr, wantAE ? &aeWave : nullptr,
-                        wantDest ? &corrWave : nullptr})
-        if (d)
-            if (int err = finishDest(*d)) return err;
-    return 0;
+    return plan.finish();
 }
 
 int RegisterOrvo_Correlate() {

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/dft_sizes.h"
 #include "numeric/vdsp.h"
 #include "spectral/scale_shift.h"
@@ -201,25 +203,16 @@ int ExecuteOrvo_DFTScaleShift(Orvo_DFTScaleShiftParams* p) {
     // input would replace the signal being filtered: refused.
     char inName[MAX_OBJ_NAME + 1] = {}, name[MAX_OBJ_NAME + 1];
     WaveName(in.wave, inName);
-    DestContext dests;
-    DestWave magOut, phiOut;
+    DestinationPlan plan("Orvo_DFTScaleShift");
+    if (int err = plan.input(in.wave)) return err;
     const bool wantMagOut = p->MAGSFlagEncountered != 0, wantPhiOut = p->PHISFlagEncountered != 0;
-    if (wantMagOut) {
-        curveOutputName(mag, inName, "MagScale", name);
-        resolveDest(dests, 1, p->MagOptionalOutput, p->MAGSFlagParamsSet[0], name, magOut);
-    }
-    if (wantPhiOut) {
-        curveOutputName(phi, inName, "PhiShift", name);
-        resolveDest(dests, 1, p->PhiOptionalOutput, p->PHISFlagParamsSet[0], name, phiOut);
-    }
-    if (int err = refuseSharedDestinations("Orvo_DFTScaleShift", {wantMagOut ? &magOut : nullptr, wantPhiOut ? &phiOut : nullptr}))
-        return err;
-    for (DestWave* d : {wantMagOut ? &magOut : nullptr, wantPhiOut ? &phiOut : nullptr}) {
-        if (d && destLandsOn(*d, in.wave)) {
-            notice("Orvo_DFTScaleShift: a curve output named like the input (%s) would replace the signal\r", d->name);
-            return ORVO_EXCLUSIVE_FLAGS;
-        }
-    }
+    curveOutputName(mag, inName, "MagScale", name);
+    PlannedDest& magOut = plan.add(wantMagOut, destFlag(1, p->MagOptionalOutput, p->MAGSFlagParamsSet[0]), name);
+    curveOutputName(phi, inName, "PhiShift", name);
+    PlannedDest& phiOut = plan.add(wantPhiOut, destFlag(1, p->PhiOptionalOutput, p->PHISFlagParamsSet[0]), name);
+    magOut.sized(half).keepingInputs("a curve output may not replace the input");
+    phiOut.sized(half).keepingInputs("a curve output may not replace the input");
+    if (int err = plan.check()) return err;
 
     // 4. The curves over the bins, then the filter on the channel.
     DFTSetupPtr forward(dftSetupCreateReal(n, kDFTForward));
@@ -253,20 +246,14 @@ int ExecuteOrvo_DFTScaleShift(Orvo_DFTScaleShiftParams* p) {
     std::vector<float> magCurve, phiCurve;
     if (wantMagOut) magCurve = outputOf(mag, scale, spectrumMag);
     if (wantPhiOut) phiCurve = outputOf(phi, shift, spectrumPhi);
-    auto writeCurve = [&](DestWave& d, const std::vector<float>& values) -> int {
-        if (int err = makeDestWave(d, kDestReplace, half, 0, 0, 0, NT_FP32)) return err;
-        float* out = nullptr;
-        if (int err = getWaveData(d.wave, &out)) return err;
-        std::copy(values.begin(), values.end(), out);
-        if (int err = setDimScaling(d.wave, 0, df, 0)) return err;
-        if (int err = setUnits(d.wave, 0, "Hz")) return err;
-        return finishDest(d);
-    };
-    if (wantMagOut)
-        if (int err = writeCurve(magOut, magCurve)) return err;
-    if (wantPhiOut)
-        if (int err = writeCurve(phiOut, phiCurve)) return err;
-    return 0;
+    if (int err = plan.make()) return err;
+    for (PlannedDest* d : {&magOut, &phiOut}) {
+        if (!d->made) continue;
+        const std::vector<float>& values = d == &magOut ? magCurve : phiCurve;
+        std::copy(values.begin(), values.end(), d->data<float>());
+        if (int err = setRowScaling(d->wave(), df, 0, "Hz")) return err;
+    }
+    return plan.finish();
 }
 
 int RegisterOrvo_DFTScaleShift() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/dft_sizes.h"
@@ -55,14 +56,6 @@ std::string joinEntries(const std::vector<double>& sizes, Format format) {
     return text;
 }
 
-int fillNumbers(DestWave& dest, const std::vector<double>& sizes, double scale) {
-    if (int err = makeDestWave(dest, kDestReplace, CountInt(sizes.size()), 0, 0, 0, NT_FP32)) return err;
-    float* v = nullptr;
-    if (int err = getWaveData(dest.wave, &v)) return err;
-    for (size_t k = 0; k < sizes.size(); ++k) v[k] = float(sizes[k] * scale);
-    return finishDest(dest);
-}
-
 int setTextPoint(waveHndl wave, IndexInt row, const char* text) {
     const BCInt length = BCInt(strlen(text));
     Handle h = WMNewHandle(length);
@@ -74,15 +67,26 @@ int setTextPoint(waveHndl wave, IndexInt row, const char* text) {
     return err;
 }
 
-int fillTexts(DestWave& dest, const std::vector<double>& sizes, double scale, const char* format) {
-    if (int err = makeDestWave(dest, kDestReplace, CountInt(sizes.size()), 0, 0, 0, TEXT_WAVE_TYPE))
-        return err;
+// A planned output made now and filled: sizes times scale, as numbers or,
+// with a format, as text. The plan makes numeric waves only; a text wave is
+// made by its resolved name here, after the plan's checks.
+int fillOutput(DestinationPlan& plan, PlannedDest& dest, const std::vector<double>& sizes, double scale,
+               const char* format) {
+    if (!dest.wanted) return 0;
+    const CountInt rows = CountInt(sizes.size());
+    if (!format) {
+        dest.sized(rows);
+        if (int err = plan.make(dest)) return err;
+        for (size_t k = 0; k < sizes.size(); ++k) dest.data<float>()[k] = float(sizes[k] * scale);
+        return plan.finish(dest);
+    }
+    if (int err = makeDestWave(dest.dest, kDestReplace, rows, 0, 0, 0, TEXT_WAVE_TYPE)) return err;
     char text[128];
     for (size_t k = 0; k < sizes.size(); ++k) {
         snprintf(text, sizeof text, format, sizes[k] * scale);
-        if (int err = setTextPoint(dest.wave, IndexInt(k), text)) return err;
+        if (int err = setTextPoint(dest.dest.wave, IndexInt(k), text)) return err;
     }
-    return finishDest(dest);
+    return finishDest(dest.dest);
 }
 
 }  // namespace
@@ -171,41 +175,28 @@ int ExecuteOrvo_DFTSizeList(Orvo_DFTSizeListParams* p) {
     }
 
     // 3. Every wave is named before any is made, so that two of one name
-    // are refused before either replaces the other.
-    DestContext ctx;
-    DestWave w, ws, wms, t, ts, tms;
-    if (p->WFlagEncountered)
-        resolveDest(ctx, 1, p->pnt_destinationWave, p->WFlagParamsSet[0], "DFT_Sizes", w);
-    if (p->WSFlagEncountered)
-        resolveDest(ctx, 1, p->s_destinationWave, p->WSFlagParamsSet[0], "DFT_Sizes_sec", ws);
-    if (p->WMSFlagEncountered)
-        resolveDest(ctx, 1, p->ms_destinationWave, p->WMSFlagParamsSet[0], "DFT_Sizes_ms", wms);
-    if (p->TFlagEncountered)
-        resolveDest(ctx, 1, p->pnt_txtDestinationWave, p->TFlagParamsSet[0], "DFT_Sizes_Txt", t);
-    if (p->TSFlagEncountered)
-        resolveDest(ctx, 1, p->sec_txtDestinationSecWave, p->TSFlagParamsSet[0], "DFT_Sizes_Txt_Sec", ts);
-    if (p->TMSFlagEncountered)
-        resolveDest(ctx, 1, p->ms_txtDestinationWave, p->TMSFlagParamsSet[0], "DFT_Sizes_Txt_ms", tms);
-    if (int err = refuseSharedDestinations(
-            "Orvo_DFTSizeList",
-            {p->WFlagEncountered ? &w : nullptr, p->WSFlagEncountered ? &ws : nullptr,
-             p->WMSFlagEncountered ? &wms : nullptr, p->TFlagEncountered ? &t : nullptr,
-             p->TSFlagEncountered ? &ts : nullptr, p->TMSFlagEncountered ? &tms : nullptr}))
-        return err;
-
-    // 4. The outputs, in flag order.
-    if (p->WFlagEncountered)
-        if (int err = fillNumbers(w, sizes, 1.0)) return err;
-    if (p->WSFlagEncountered)
-        if (int err = fillNumbers(ws, sizes, 1.0 / p->sec_fs)) return err;
-    if (p->WMSFlagEncountered)
-        if (int err = fillNumbers(wms, sizes, 1000.0 / p->ms_fs)) return err;
-    if (p->TFlagEncountered)
-        if (int err = fillTexts(t, sizes, 1.0, "%g")) return err;
-    if (p->TSFlagEncountered)
-        if (int err = fillTexts(ts, sizes, 1.0 / p->sec_txt_fs, "%.6g")) return err;
-    if (p->TMSFlagEncountered)
-        if (int err = fillTexts(tms, sizes, 1000.0 / p->ms_txt_fs, "%.3g")) return err;
+    // are refused before either replaces the other; then the outputs, in
+    // flag order.
+    DestinationPlan plan("Orvo_DFTSizeList");
+    PlannedDest& w = plan.add(p->WFlagEncountered, destFlag(1, p->pnt_destinationWave, p->WFlagParamsSet[0]),
+                              "DFT_Sizes");
+    PlannedDest& ws = plan.add(p->WSFlagEncountered, destFlag(1, p->s_destinationWave, p->WSFlagParamsSet[0]),
+                               "DFT_Sizes_sec");
+    PlannedDest& wms = plan.add(p->WMSFlagEncountered, destFlag(1, p->ms_destinationWave, p->WMSFlagParamsSet[0]),
+                                "DFT_Sizes_ms");
+    PlannedDest& t = plan.add(p->TFlagEncountered, destFlag(1, p->pnt_txtDestinationWave, p->TFlagParamsSet[0]),
+                              "DFT_Sizes_Txt");
+    PlannedDest& ts = plan.add(p->TSFlagEncountered, destFlag(1, p->sec_txtDestinationSecWave, p->TSFlagParamsSet[0]),
+                               "DFT_Sizes_Txt_Sec");
+    PlannedDest& tms = plan.add(p->TMSFlagEncountered, destFlag(1, p->ms_txtDestinationWave, p->TMSFlagParamsSet[0]),
+                                "DFT_Sizes_Txt_ms");
+    if (int err = plan.check()) return err;
+    if (int err = fillOutput(plan, w, sizes, 1.0, nullptr)) return err;
+    if (int err = fillOutput(plan, ws, sizes, 1.0 / p->sec_fs, nullptr)) return err;
+    if (int err = fillOutput(plan, wms, sizes, 1000.0 / p->ms_fs, nullptr)) return err;
+    if (int err = fillOutput(plan, t, sizes, 1.0, "%g")) return err;
+    if (int err = fillOutput(plan, ts, sizes, 1.0 / p->sec_txt_fs, "%.6g")) return err;
+    if (int err = fillOutput(plan, tms, sizes, 1000.0 / p->ms_txt_fs, "%.3g")) return err;
 
     if (stringWanted(p->SFlagEncountered, p->SFlagParamsSet[0], p->getString)) {
         std::string text = joinEntries(sizes, [](char* e, size_t n, double s) {

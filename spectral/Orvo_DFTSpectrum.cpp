@@ -7,8 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/dft_sizes.h"
 #include "numeric/parallel.h"
 #include "numeric/vdsp.h"
@@ -149,8 +151,8 @@ struct Orvo_DFTSpectrumParams {
 int ExecuteOrvo_DFTSpectrum(Orvo_DFTSpectrumParams* p) {
     using namespace orvo;
 
-    DestContext dests;
-    if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    DestinationPlan plan("Orvo_DFTSpectrum");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
     // 1. Inputs. A non-positive or NaN sampling interval is no time scale.
     InputWave in, in2;
@@ -215,80 +217,74 @@ int ExecuteOrvo_DFTSpectrum(Orvo_DFTSpectrumParams* p) {
 
     // 3. Destinations, all named before any is made. One named like an input
     // replaces it: the input is read aside first.
-    char inName[MAX_OBJ_NAME + 1] = {}, name[MAX_OBJ_NAME + 1];
+    char inName[MAX_OBJ_NAME + 1] = {};
     WaveName(in.wave, inName);
-    DestWave phi, mag;
-    if (wantPhase) {
-        joinName(name, inName, "_phi");
-        resolveDest(dests, 1, p->Phase, p->PHIFlagParamsSet[0], name, phi);
-    }
-    if (wantMag) {
-        joinName(name, inName, "_mag");
-        resolveDest(dests, 1, p->Magnitude, p->MAGFlagParamsSet[0], name, mag);
-    }
-    if (int err = refuseSharedDestinations("Orvo_DFTSpectrum", {wantPhase ? &phi : nullptr, wantMag ? &mag : nullptr}))
-        return err;
-    auto replaced = [&](waveHndl w) {
-        return (wantPhase && destLandsOn(phi, w)) || (wantMag && destLandsOn(mag, w));
-    };
-    std::vector<float> copy1, copy2;
+    const CountInt c1 = two ? 2 : in.dims[1], c2 = two ? 0 : in.dims[2], c3 = two ? 0 : in.dims[3];
+    PlannedDest& phi = plan.add(wantPhase, destFlag(1, p->Phase, p->PHIFlagParamsSet[0]), inName, "_phi");
+    PlannedDest& mag = plan.add(wantMag, destFlag(1, p->Magnitude, p->MAGFlagParamsSet[0]), inName, "_mag");
+    phi.sized(outRows, c1, c2, c3);
+    mag.sized(outRows, c1, c2, c3);
     const float* x1 = nullptr;
     const float* x2 = nullptr;
     float* inData = nullptr;
     if (int err = getWaveData(in.wave, &inData)) return err;
-    x1 = inData;
-    const bool inReplaced = replaced(in.wave);
-    if (inReplaced)
-        if (int err = copyInputData(in.wave, copy1, &x1)) return err;
-    if (two) {
-        float* d2 = nullptr;
-        if (int err = getWaveData(in2.wave, &d2)) return err;
-        x2 = d2;
-        if (replaced(in2.wave))
-            if (int err = copyInputData(in2.wave, copy2, &x2)) return err;
-    }
+    if (int err = plan.input(in.wave, &x1)) return err;
+    if (two)
+        if (int err = plan.input(in2.wave, &x2)) return err;
     // The windowed samples go back into Input only while it is still the input.
-    float* back = windowInput && !inReplaced ? inData : nullptr;
-
-    const CountInt c1 = two ? 2 : in.dims[1], c2 = two ? 0 : in.dims[2], c3 = two ? 0 : in.dims[3];
-    float* magData = nullptr;
-    float* phiData = nullptr;
-    auto make = [&](DestWave& d, const char* units, float** data) -> int {
-        if (int err = makeDestWave(d, kDestReplace, outRows, c1, c2, c3, NT_FP32)) return err;
-        if (int err = setDimScaling(d.wave, 0, spec.outDelta, 0)) return err;
-        if (int err = setUnits(d.wave, 0, "Hz")) return err;
-        if (int err = setUnits(d.wave, -1, units)) return err;
-        return getWaveData(d.wave, data);
+    float* back = windowInput && !plan.replaces(in.wave) ? inData : nullptr;
+    if (int err = plan.make()) return err;
+    auto label = [&](PlannedDest& d, const char* units) -> int {
+        if (!d.made) return 0;
+        if (int err = setRowScaling(d.wave(), spec.outDelta, 0, "Hz")) return err;
+        return setUnits(d.wave(), -1, units);
     };
-    if (wantPhase)
-        if (int err = make(phi, "radians", &phiData)) return err;
-    if (wantMag)
-        if (int err = make(mag, spec.dbRef > 0 ? "dB" : "Pa", &magData)) return err;
+    if (int err = label(phi, "radians")) return err;
+    if (int err = label(mag, spec.dbRef > 0 ? "dB" : "Pa")) return err;
+    float* magData = mag.data<float>();
+    float* phiData = phi.data<float>();
 
-    // 4. Every signal on its own, sharing the one setup.
+    // 4. Every signal on its own, sharing the one setup. In frame mode each
+    // signal's frames are cut into pieces that run in parallel, summed apart
+    // and added in piece order.
     const float* w = window.empty() ? nullptr : window.data();
+    auto signal = [&](int64_t c) { return two ? (c == 0 ? x1 : x2) : x1 + c * rows; };
     std::atomic<bool> failed{false};
-    parallelFor(signals, [&](int64_t c) {
-        const float* x = two ? (c == 0 ? x1 : x2) : x1 + c * rows;
-        float* m = magData ? magData + c * outRows : nullptr;
-        float* ph = phiData ? phiData + c * outRows : nullptr;
-        int err;
-        if (frames) {
-            err = doFrameSpectrum(setup.get(), spec, x, w, m, ph);
-        } else {
-            float* wb = back && (two ? c == 0 : true) ? back + (two ? 0 : c * rows) : nullptr;
-            err = doDFTSpectrum(setup.get(), spec, x, w, wb, m, ph);
+    if (frames) {
+        const int64_t count = getFrameCount(spec), half = spec.dftSize / 2;
+        const int64_t pieces = std::clamp<int64_t>((2 * parallelThreads() + signals - 1) / signals, 1, count);
+        std::vector<double> sums;
+        try {
+            sums.assign(size_t(signals * pieces * 2 * half), 0.0);
+        } catch (const std::bad_alloc&) {
+            return NOMEM;
         }
-        if (err) failed = true;
-    });
-    if (failed) return ORVO_DFT_FAILED;
+        parallelFor(signals * pieces, [&](int64_t task) {
+            const int64_t c = task / pieces, piece = task % pieces;
+            if (addFrameSpectra(setup.get(), spec, signal(c), w, count * piece / pieces, count * (piece + 1) / pieces,
+                                magData != nullptr, phiData != nullptr, sums.data() + task * 2 * half))
+                failed = true;
+        });
+        if (failed) return ORVO_DFT_FAILED;
+        for (int64_t c = 0; c < signals; ++c) {
+            double* total = sums.data() + c * pieces * 2 * half;
+            for (int64_t piece = 1; piece < pieces; ++piece)
+                for (int64_t k = 0; k < 2 * half; ++k) total[k] += total[piece * 2 * half + k];
+            finishFrameSpectrum(spec, total, count, magData ? magData + c * outRows : nullptr,
+                                phiData ? phiData + c * outRows : nullptr);
+        }
+    } else {
+        parallelFor(signals, [&](int64_t c) {
+            float* m = magData ? magData + c * outRows : nullptr;
+            float* ph = phiData ? phiData + c * outRows : nullptr;
+            float* wb = back && (!two || c == 0) ? back + (two ? 0 : c * rows) : nullptr;
+            if (doDFTSpectrum(setup.get(), spec, signal(c), w, wb, m, ph)) failed = true;
+        });
+        if (failed) return ORVO_DFT_FAILED;
+    }
 
     if (back) WaveHandleModified(in.wave);
-    if (wantPhase)
-        if (int err = finishDest(phi)) return err;
-    if (wantMag)
-        if (int err = finishDest(mag)) return err;
-    return 0;
+    return plan.finish();
 }
 
 int RegisterOrvo_DFTSpectrum() {

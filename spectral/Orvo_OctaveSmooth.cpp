@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/parallel.h"
@@ -47,35 +48,25 @@ int ExecuteOrvo_OctaveSmooth(Orvo_OctaveSmoothParams* p) {
     // 3. The destination. One named like the input replaces it: its values,
     // x scaling and units are read first.
     const bool toDest = p->DESTFlagEncountered != 0;
-    std::vector<float> copy;
     const float* src = nullptr;
     float* out = nullptr;
-    DestWave dest;
+    DestinationPlan plan("Orvo_OctaveSmooth");
+    char inName[MAX_OBJ_NAME + 1] = {};
+    WaveName(in.wave, inName);
+    PlannedDest& dest = plan.add(toDest, destFlag(1, p->destSpec, p->DESTFlagParamsSet[0]), inName, "_OctSmth");
+    dest.sized(in.dims[0], in.dims[1], in.dims[2], in.dims[3]);
+    if (int err = plan.input(in.wave, &src)) return err;
+    char units[MAX_DIMENSIONS + 1][MAX_UNIT_CHARS + 1] = {};
+    for (int d = -1; d < MAX_DIMENSIONS; ++d)
+        if (int err = MDGetWaveUnits(in.wave, d, units[d + 1])) return err;
+    if (int err = plan.make()) return err;
     if (toDest) {
-        char inName[MAX_OBJ_NAME + 1] = {}, destName[MAX_OBJ_NAME + 1];
-        WaveName(in.wave, inName);
-        joinName(destName, inName, "_OctSmth");
-        DestContext ctx;
-        resolveDest(ctx, 1, p->destSpec, p->DESTFlagParamsSet[0], destName, dest);
-        char units[MAX_DIMENSIONS + 1][MAX_UNIT_CHARS + 1] = {};
+        if (int err = setDimScaling(dest.wave(), 0, in.delta, in.offset)) return err;
         for (int d = -1; d < MAX_DIMENSIONS; ++d)
-            if (int err = MDGetWaveUnits(in.wave, d, units[d + 1])) return err;
-        if (destLandsOn(dest, in.wave)) {
-            if (int err = copyInputData(in.wave, copy, &src)) return err;
-        } else {
-            float* data = nullptr;
-            if (int err = getWaveData(in.wave, &data)) return err;
-            src = data;
-        }
-        if (int err = makeDestWave(dest, kDestReplace, in.dims[0], in.dims[1], in.dims[2], in.dims[3], NT_FP32))
-            return err;
-        if (int err = setDimScaling(dest.wave, 0, in.delta, in.offset)) return err;
-        for (int d = -1; d < MAX_DIMENSIONS; ++d)
-            if (int err = setUnits(dest.wave, d, units[d + 1])) return err;
-        if (int err = getWaveData(dest.wave, &out)) return err;
-    } else {
-        if (int err = getWaveData(in.wave, &out)) return err;
-        src = out;
+            if (int err = setUnits(dest.wave(), d, units[d + 1])) return err;
+        out = dest.data<float>();
+    } else if (int err = getWaveData(in.wave, &out)) {
+        return err;
     }
 
     // 4. Every column, layer and chunk on its own.
@@ -89,7 +80,8 @@ int ExecuteOrvo_OctaveSmooth(Orvo_OctaveSmoothParams* p) {
             failed = true;
     });
     if (failed) return NOMEM;
-    return toDest ? finishDest(dest) : (WaveHandleModified(in.wave), 0);
+    if (!toDest) WaveHandleModified(in.wave);
+    return plan.finish();
 }
 
 int RegisterOrvo_OctaveSmooth() {

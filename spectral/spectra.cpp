@@ -121,22 +121,25 @@ int doDFTSpectrum(const DFTSetup* setup, const SpectrumSpec& spec, const float* 
     return 0;
 }
 
-int doFrameSpectrum(const DFTSetup* setup, const SpectrumSpec& spec, const float* x, const float* window,
-                    float* mag, float* phase) {
+int64_t getFrameCount(const SpectrumSpec& spec) {
+    const int64_t room = spec.rows - spec.dftSize;
+    return room <= 0 ? 1 : (room + spec.hop - 1) / spec.hop;
+}
+
+int addFrameSpectra(const DFTSetup* setup, const SpectrumSpec& spec, const float* x, const float* window,
+                    int64_t firstFrame, int64_t endFrame, bool mag, bool phase, double* sums) {
     const int64_t n = spec.dftSize, half = n / 2;
     auto work = zeroed<float>(2 * n);
-    auto sums = zeroed<double>(2 * half);
-    if (!work || !sums) return 1;
+    if (!work) return 1;
     float* re = work.get();
     float* im = re + half;
     float* m = re + n;
     float* ph = m + half;
-    double* mSum = sums.get();
-    double* pSum = mSum + half;
+    double* mSum = sums;
+    double* pSum = sums + half;
     OctaveSmoothScratch scratch;
-    int64_t frames = 0;
-    for (int64_t start = 0; frames == 0 || start < spec.rows - n; start += spec.hop) {
-        packWindowed(x + start, window, n, re, im, half);
+    for (int64_t frame = firstFrame; frame < endFrame; ++frame) {
+        packWindowed(x + frame * spec.hop, window, n, re, im, half);
         if (dftExecute(setup, re, im, re, im) != 0) return 1;
         if (mag) {
             for (int64_t k = 0; k < half; ++k) m[k] = magnitudeOf(re[k], im[k], 1.0);
@@ -146,21 +149,23 @@ int doFrameSpectrum(const DFTSetup* setup, const SpectrumSpec& spec, const float
         }
         if (phase) {
             for (int64_t k = 0; k < half; ++k) ph[k] = std::atan2(im[k], re[k]);
-            if (spec.bandFactor > 0 &&
-                doOctaveSmooth(ph, ph, half, spec.bandFactor, 0, spec.outDelta, scratch))
+            if (spec.bandFactor > 0 && doOctaveSmooth(ph, ph, half, spec.bandFactor, 0, spec.outDelta, scratch))
                 return 1;
             for (int64_t k = 0; k < half; ++k) pSum[k] += ph[k];
         }
-        ++frames;
     }
+    return 0;
+}
+
+void finishFrameSpectrum(const SpectrumSpec& spec, const double* sums, int64_t frames, float* mag, float* phase) {
+    const int64_t n = spec.dftSize, half = n / 2;
     if (mag) {
         const double scale = 0.5 / double(n) / double(frames);
-        for (int64_t k = 0; k < half; ++k) mag[k] = float(mSum[k] * scale);
+        for (int64_t k = 0; k < half; ++k) mag[k] = float(sums[k] * scale);
         if (spec.dbRef > 0) toDecibels(mag, half, spec.dbRef);
     }
     if (phase)
-        for (int64_t k = 0; k < half; ++k) phase[k] = float(pSum[k] / double(frames));
-    return 0;
+        for (int64_t k = 0; k < half; ++k) phase[k] = float(sums[half + k] / double(frames));
 }
 
 }  // namespace orvo

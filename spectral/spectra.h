@@ -41,12 +41,20 @@ bool getSpectrumWindow(float* w, int64_t rows, double rampMs, double dx);
 int doDFTSpectrum(const DFTSetup* setup, const SpectrumSpec& spec, const float* x, const float* window,
                   float* windowedBack, float* mag, float* phase);
 
-// Frame-mode spectrum of x through a forward real setup of the frame length
-// spec.dftSize (window: the Hann window of that length, unscaled): the
-// means over the frames of |X| and of the phase, each frame smoothed first
-// when spec.bandFactor > 0. mag and phase receive N/2 values; either may be
-// null. Returns 0, or 1 when the DFT or its scratch fails.
-int doFrameSpectrum(const DFTSetup* setup, const SpectrumSpec& spec, const float* x, const float* window,
-                    float* mag, float* phase);
+// Frame mode, in pieces that may run in parallel. Frames of the frame length
+// N = spec.dftSize start at 0, hop, 2 hop, ...; after the first, a frame is
+// taken only while its start is below R - N.
+int64_t getFrameCount(const SpectrumSpec& spec);
+
+// Adds, for frames firstFrame .. endFrame - 1 of x (each times window, the
+// Hann window of length N, unscaled, and smoothed first when
+// spec.bandFactor > 0), |S[k]| to sums[k] and the phase to sums[N/2 + k]
+// (N doubles). Returns 0, or 1 when the DFT or its scratch fails.
+int addFrameSpectra(const DFTSetup* setup, const SpectrumSpec& spec, const float* x, const float* window,
+                    int64_t firstFrame, int64_t endFrame, bool mag, bool phase, double* sums);
+
+// The means over `frames` frames from the sums: magnitudes |X| / N (in dB
+// re spec.dbRef when set) and phases, N/2 values each; either may be null.
+void finishFrameSpectrum(const SpectrumSpec& spec, const double* sums, int64_t frames, float* mag, float* phase);
 
 }  // namespace orvo

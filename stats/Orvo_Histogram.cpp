@@ -167,8 +167,7 @@ struct SetOutput {
     bool wanted = false;
     const char* suffix;
     const char* variable;
-    orvo::DestWave dest;
-    float* data = nullptr;
+    orvo::PlannedDest* dest;
     std::vector<float> values;   // one per set
 };
 
@@ -179,8 +178,8 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     const bool normalise = orvo::switchOnUntruncated(p->NORMFlagEncountered, p->NORMFlagParamsSet[0], p->doNorm);
     // /C is on for /C alone or any value other than 0.
     const bool lowerEdges = p->CFlagEncountered && (!p->CFlagParamsSet[0] || p->centerBins != 0);
-    orvo::DestContext dests;
-    if (int err = orvo::beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
+    orvo::DestinationPlan plan("Orvo_Histogram");
+    if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
     // 1. Range, dimensions, weights.
     orvo::RangedSource src;
@@ -199,74 +198,49 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     if (int err = getLayout(p, src, layout)) return err;
     if (layout.bins == 0) return 0;
 
-    // 4. Destinations, all resolved before any is made: two may not name one
-    // wave, and what the sets read from a source or weights wave about to be
-    // replaced is read into scratch first, its units with it.
+    // 4. Destinations: two may not name one wave, and a source or weights
+    // wave one of them replaces is read from a copy, its units read first.
+    // A single set reports through variables: its outputs make no wave.
     const orvo::InputWave& w = src.wave;
     const int64_t R = w.rows(), K = w.columns() * w.layers() * w.chunks(), B = layout.bins;
     char sourceName[MAX_OBJ_NAME + 1] = {};
     WaveName(w.wave, sourceName);
-    char name[MAX_OBJ_NAME + 1];
-    orvo::DestWave hist;
-    orvo::joinName(name, sourceName, "_Hist");
-    orvo::resolveDest(dests, p->destSpecEncountered, p->destSpec, p->destSpecParamsSet[0], name, hist);
-
+    orvo::PlannedDest& hist = plan.add(true, orvo::destFlag(p->destSpecEncountered, p->destSpec,
+                                                            p->destSpecParamsSet[0]), sourceName, "_Hist");
+    hist.sized(B, w.dims[1], w.dims[2], w.dims[3]).filled(orvo::DestFill::Zero);
     SetOutput outputs[4] = {
-        {p->PKFlagEncountered != 0, "_Peaks", "V_Peak", {}, nullptr, {}},
-        {p->PKXFlagEncountered != 0, "_PeakLocs", "V_PeakLoc", {}, nullptr, {}},
-        {p->TRFlagEncountered != 0, "_Troughs", "V_Trough", {}, nullptr, {}},
-        {p->TRXFlagEncountered != 0, "_TroughLocs", "V_TroughLoc", {}, nullptr, {}},
+        {p->PKFlagEncountered != 0, "_Peaks", "V_Peak", nullptr, {}},
+        {p->PKXFlagEncountered != 0, "_PeakLocs", "V_PeakLoc", nullptr, {}},
+        {p->TRFlagEncountered != 0, "_Troughs", "V_Trough", nullptr, {}},
+        {p->TRXFlagEncountered != 0, "_TroughLocs", "V_TroughLoc", nullptr, {}},
     };
     const DataFolderAndName* specs[4] = {&p->peaksDestSpec, &p->peakLocsDestSpec, &p->troughsDestSpec,
                                          &p->troughLocsDestSpec};
     const int paramSets[4] = {p->PKFlagParamsSet[0], p->PKXFlagParamsSet[0], p->TRFlagParamsSet[0],
                               p->TRXFlagParamsSet[0]};
-    // A single set reports through variables: its outputs make no wave.
-    bool made[4] = {};
     for (int i = 0; i < 4; ++i) {
         SetOutput& o = outputs[i];
         o.values.assign(size_t(K), std::numeric_limits<float>::quiet_NaN());
-        made[i] = o.wanted && K > 1;
-        if (!made[i]) continue;
-        orvo::joinName(name, sourceName, o.suffix);
-        orvo::resolveDest(dests, 1, *specs[i], paramSets[i], name, o.dest);
+        o.dest = &plan.add(o.wanted && K > 1, orvo::destFlag(1, *specs[i], paramSets[i]), sourceName, o.suffix);
+        o.dest->sized(w.columns(), w.dims[2], w.dims[3]).filled(orvo::DestFill::NaN);
     }
-    if (int err = orvo::refuseSharedDestinations(
-            "Orvo_Histogram", {&hist, made[0] ? &outputs[0].dest : nullptr, made[1] ? &outputs[1].dest : nullptr,
-                               made[2] ? &outputs[2].dest : nullptr, made[3] ? &outputs[3].dest : nullptr}))
-        return err;
-    if (int err = orvo::keepInputsFrom(hist, src, weights)) return err;
-    for (int i = 0; i < 4; ++i)
-        if (made[i])
-            if (int err = orvo::keepInputsFrom(outputs[i].dest, src, weights)) return err;
+    if (int err = orvo::keepInputs(plan, src, weights)) return err;
     orvo::SavedUnits units;
     if (int err = orvo::saveUnits(w.wave, units)) return err;
-
     // Made and held until the call ends.
-    orvo::HeldWaves held;
-    if (int err = orvo::makeDestWave(hist, orvo::kDestReplace, B, w.dims[1], w.dims[2], w.dims[3], NT_FP32))
-        return err;
-    if (int err = held.hold(hist.wave)) return err;
-    float* bins = nullptr;
-    if (int err = orvo::getWaveData(hist.wave, &bins)) return err;
-    std::fill(bins, bins + B * K, 0.0f);
+    plan.holdOutputs();
+    if (int err = plan.make()) return err;
+    float* bins = hist.data<float>();
     const double offset = layout.fromFlag && lowerEdges ? layout.first - layout.width / 2 : layout.first;
-    if (int err = orvo::setDimScaling(hist.wave, 0, layout.width, offset)) return err;
-    if (orvo::setUnits(hist.wave, 0, units.data)) return UNITS_ERR;
+    if (int err = orvo::setDimScaling(hist.wave(), 0, layout.width, offset)) return err;
+    if (orvo::setUnits(hist.wave(), 0, units.data)) return UNITS_ERR;
     if (w.dims[1] > 0)
-        if (orvo::setUnits(hist.wave, 1, units.columns)) return UNITS_ERR;
-    if (orvo::setUnits(hist.wave, -1, "N")) return UNITS_ERR;
-
-    for (int i = 0; i < 4; ++i) {
-        if (!made[i]) continue;
-        SetOutput& o = outputs[i];
-        if (int err = orvo::makeDestWave(o.dest, orvo::kDestReplace, w.columns(), w.dims[2], w.dims[3], 0, NT_FP32))
-            return err;
-        if (int err = held.hold(o.dest.wave)) return err;
-        if (int err = orvo::getWaveData(o.dest.wave, &o.data)) return err;
-        orvo::fillNaN(o.data, K);
-        if (orvo::setUnits(o.dest.wave, -1, units.data)) return UNITS_ERR;
-        if (orvo::setUnits(o.dest.wave, 0, units.columns)) return UNITS_ERR;
+        if (orvo::setUnits(hist.wave(), 1, units.columns)) return UNITS_ERR;
+    if (orvo::setUnits(hist.wave(), -1, "N")) return UNITS_ERR;
+    for (const SetOutput& o : outputs) {
+        if (!o.dest->made) continue;
+        if (orvo::setUnits(o.dest->wave(), -1, units.data)) return UNITS_ERR;
+        if (orvo::setUnits(o.dest->wave(), 0, units.columns)) return UNITS_ERR;
     }
 
     // 5. One histogram per set.
@@ -288,10 +262,9 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
             if (int err = SetOperationNumVar(o.variable, o.values[0])) return err;
             continue;
         }
-        std::copy(o.values.begin(), o.values.end(), o.data);
-        if (int err = orvo::finishDest(o.dest)) return err;
+        std::copy(o.values.begin(), o.values.end(), o.dest->data<float>());
     }
-    return orvo::finishDest(hist);
+    return plan.finish();
 }
 
 int RegisterOrvo_Histogram() {

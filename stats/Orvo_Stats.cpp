@@ -171,7 +171,7 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
     if (sets > 1) c.quiet = true;
     orvo::StatsRecord record;
     const bool makeWave = p->WFlagEncountered || sets > 1 || c.errorBars >= 2;
-    if (int err = orvo::makeStatsRecord(makeWave, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0],
+    if (int err = orvo::makeStatsRecord("Orvo_Stats", makeWave, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0],
                                         "W_Stats", in, J, record))
         return err;
 

@@ -37,28 +37,8 @@ struct Orvo_StatsColumnsParams {
 };
 
 int ExecuteOrvo_StatsColumns(Orvo_StatsColumnsParams* p) {
-    // /C and /N are on for the flag alone or any value above 0, fractions too.
-    auto switchOn = orvo::switchOnUntruncated;
-    if (p->DRFlagEncountered && (p->CFlagEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
-    orvo::WeightedSetsCall call;
-    call.perColumn = false;
-    // /N decides when both are given.
-    call.normalise01 = p->NFlagEncountered ? switchOn(1, p->NFlagParamsSet[0], p->norm)
-                                           : switchOn(p->CFlagEncountered, p->CFlagParamsSet[0], p->normCols);
-    if (p->DRFlagEncountered) {
-        if (int err = orvo::checkDataRange(p->dataMin, p->dataMax)) return err;
-        call.normaliseRange = true;
-        call.dataMin = float(p->dataMin);
-        call.dataMax = float(p->dataMax);
-    }
-    call.weightsGiven = p->WTFlagEncountered;
-    call.weights = p->Weights;
-    call.input = p->Input;
-    call.statsEncountered = p->StatsEncountered;
-    call.stats = &p->Stats;
-    call.statsParamSet = p->StatsParamsSet[0];
-    call.defaultName = "ColumnStats";
-    return orvo::runWeightedSets(call);
+    return orvo::runWeightedSetsOperation(p, "Orvo_StatsColumns", false, p->CFlagEncountered, p->CFlagParamsSet[0], p->normCols,
+                                          "ColumnStats");
 }
 
 int RegisterOrvo_StatsColumns() {

@@ -168,7 +168,7 @@ int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
     if (sets > 1) c.quiet = true;
     orvo::StatsRecord record;
     const bool makeWave = p->WFlagEncountered || sets > 1;
-    if (int err = orvo::makeStatsRecord(makeWave, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0],
+    if (int err = orvo::makeStatsRecord("Orvo_StatsQuartiles", makeWave, p->WFlagEncountered, p->WdestSpec, p->WFlagParamsSet[0],
                                         "W_StatsQuartiles", in, J, record))
         return err;
 

@@ -37,28 +37,8 @@ struct Orvo_StatsRowsParams {
 };
 
 int ExecuteOrvo_StatsRows(Orvo_StatsRowsParams* p) {
-    // /R and /N are on for the flag alone or any value above 0, fractions too.
-    auto switchOn = orvo::switchOnUntruncated;
-    if (p->DRFlagEncountered && (p->RFlagEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
-    orvo::WeightedSetsCall call;
-    call.perColumn = true;
-    // /N decides when both are given.
-    call.normalise01 = p->NFlagEncountered ? switchOn(1, p->NFlagParamsSet[0], p->norm)
-                                           : switchOn(p->RFlagEncountered, p->RFlagParamsSet[0], p->normRows);
-    if (p->DRFlagEncountered) {
-        if (int err = orvo::checkDataRange(p->dataMin, p->dataMax)) return err;
-        call.normaliseRange = true;
-        call.dataMin = float(p->dataMin);
-        call.dataMax = float(p->dataMax);
-    }
-    call.weightsGiven = p->WTFlagEncountered;
-    call.weights = p->Weights;
-    call.input = p->Input;
-    call.statsEncountered = p->StatsEncountered;
-    call.stats = &p->Stats;
-    call.statsParamSet = p->StatsParamsSet[0];
-    call.defaultName = "RowStats";
-    return orvo::runWeightedSets(call);
+    return orvo::runWeightedSetsOperation(p, "Orvo_StatsRows", true, p->RFlagEncountered, p->RFlagParamsSet[0], p->normRows,
+                                          "RowStats");
 }
 
 int RegisterOrvo_StatsRows() {

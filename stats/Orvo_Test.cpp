@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/vdsp.h"
@@ -86,7 +87,7 @@ int refuseBlock(double a, double b, double stride, const char* verb, const char*
 }  // namespace
 
 int ExecuteOrvo_Test(Orvo_TestParams* p) {
-    // 1. Block sizes and strides; the sources.
+    // Block sizes and strides; the sources.
     const double a = countOr0(p->N1FlagEncountered, p->N1FlagParamsSet[0], p->N1);
     const double b = countOr0(p->N2FlagEncountered, p->N2FlagParamsSet[0], p->N2);
     const double sa = countOr0(p->DES1FlagEncountered, p->DES1FlagParamsSet[1], p->destSpec1_N);
@@ -154,40 +155,20 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
         block.assign(from, from + static_cast<size_t>(span));
     }
 
-    // 2. The destinations, cleared. DES2 named like DES1 would cut DES1 to
-    // its own size under the copy: refused before either is made.
-    DestContext dests;
-    DestWave des1, des2;
-    if (p->DES1FlagEncountered) resolveDest(dests, 1, p->destSpec1, p->DES1FlagParamsSet[0], "DES1", des1);
-    if (p->DES2FlagEncountered) resolveDest(dests, 1, p->destSpec2, p->DES2FlagParamsSet[0], "DES2", des2);
-    if (int err = refuseSharedDestinations("Orvo_Test", {p->DES1FlagEncountered ? &des1 : nullptr,
-                                                         p->DES2FlagEncountered ? &des2 : nullptr}))
-        return err;
-    if (p->DES1FlagEncountered) {
-        if (int err = makeDestWave(des1, kDestReplace, kDES1Rows, kDES1Columns, 0, 0, NT_FP32)) return err;
-        float* d = nullptr;
-        if (int err = getWaveData(des1.wave, &d)) return err;
-        vclr(d, kDES1Rows * kDES1Columns);
-    }
-    if (p->DES2FlagEncountered) {
-        const CountInt rows = static_cast<CountInt>(tc), columns = static_cast<CountInt>(c);
-        if (int err = makeDestWave(des2, kDestReplace, rows, columns, 0, 0, NT_FP32)) return err;
-        float* d = nullptr;
-        if (int err = getWaveData(des2.wave, &d)) return err;
-        vclr(d, rows * std::max<CountInt>(columns, 1));
-    }
+    // The destinations, cleared. DES2 named like DES1 would cut DES1 to its
+    // own size under the copy: refused before either is made.
+    DestinationPlan plan("Orvo_Test");
+    PlannedDest& des1 = plan.add(p->DES1FlagEncountered != 0, destFlag(1, p->destSpec1, p->DES1FlagParamsSet[0]), "DES1");
+    des1.sized(kDES1Rows, kDES1Columns).filled(DestFill::Zero);
+    PlannedDest& des2 = plan.add(p->DES2FlagEncountered != 0, destFlag(1, p->destSpec2, p->DES2FlagParamsSet[0]), "DES2");
+    des2.sized(static_cast<CountInt>(tc), static_cast<CountInt>(c)).filled(DestFill::Zero);
+    if (int err = plan.make()) return err;
 
-    // 3. The block copy, flat sample indices (rows fastest).
-    if (!block.empty()) {
-        float* to = nullptr;
-        if (int err = getWaveData(des1.wave, &to)) return err;
-        mmov(block.data(), to, static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(sa),
-             static_cast<int64_t>(tc));
-    }
-
-    // 4.
-    if (int err = finishDest(des1)) return err;
-    return finishDest(des2);
+    // The block copy, flat sample indices (rows fastest).
+    if (!block.empty())
+        mmov(block.data(), des1.data<float>(), static_cast<int64_t>(a), static_cast<int64_t>(b),
+             static_cast<int64_t>(sa), static_cast<int64_t>(tc));
+    return plan.finish();
 }
 
 int RegisterOrvo_Test() {

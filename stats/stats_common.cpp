@@ -40,22 +40,21 @@ int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLay
     return 0;
 }
 
-int keepInputsFrom(const DestWave& dest, RangedSource& src, SourceWeights& weights) {
-    if (destLandsOn(dest, src.wave.wave) && src.data != src.copy.data())
-        if (int err = copyInputData(src.wave.wave, src.copy, &src.data)) return err;
+int keepInputs(DestinationPlan& plan, RangedSource& src, SourceWeights& weights) {
+    if (int err = plan.input(src.wave.wave, &src.data)) return err;
+    if (!weights.wave) return 0;
     // Averaged weights are scratch already.
-    if (destLandsOn(dest, weights.wave) && weights.data != weights.averaged.data())
-        if (int err = copyInputData(weights.wave, weights.averaged, &weights.data)) return err;
-    return 0;
+    if (weights.data == weights.averaged.data()) return plan.input(weights.wave);
+    return plan.input(weights.wave, &weights.data);
 }
 
 StatsSlice StatsSets::slice(int64_t s, int64_t* base) const {
     if (!rowMode) {
         *base = 0;
-        return columnSlice(rows, s, first, last + 1);
+        return columnSlice(rows, s, first, end);
     }
     *base = (s / rows) * rows * cols;
-    return rowSlice(rows, cols, s % rows, first, last);
+    return StatsSlice{rows, cols, s % rows, first, end, true};
 }
 
 int64_t StatsSets::at(int64_t s, int64_t k, int64_t J) const {
@@ -72,62 +71,54 @@ int getStatsInput(WaveRange& source, bool rowMode, int weightsGiven, waveHndl we
     if (rowMode && w.columns() < 3) return ORVO_TOO_FEW_COLUMNS;
     if (rowMode && w.rows() < 1) return WAVE_HAS_NO_POINTS;
     in.sets = StatsSets{w.rows(), w.columns(), w.layers() * w.chunks(),
-                        in.source.range.first, in.source.range.last, rowMode};
+                        in.source.range.first, in.source.range.last + 1, rowMode};
     if (!weightsGiven) return 0;
     in.weighted = true;
     return getSourceWeights(weights, w, true, in.weights);
 }
 
-namespace {
-
-int makeStatsRecordWave(DestWave& dest, const StatsInput& in, int64_t J, float** data) {
+int makeStatsRecord(const char* operationName, bool makeWave, int wEncountered, const DataFolderAndName& wSpec,
+                    int wParamSet, const char* defaultName, StatsInput& in, int64_t J, StatsRecord& rec) {
+    rec.plan = std::make_unique<DestinationPlan>(operationName);
+    rec.memory.clear();
+    rec.data = nullptr;
+    if (!makeWave) {
+        rec.out = nullptr;
+        rec.memory.assign(size_t(J), std::numeric_limits<float>::quiet_NaN());
+        rec.data = rec.memory.data();
+        return 0;
+    }
     const InputWave& w = in.source.wave;
-    *data = nullptr;
+    rec.out = &rec.plan->add(true, destFlag(wEncountered, wSpec, wParamSet), defaultName);
+    if (in.sets.rowMode)
+        rec.out->sized(w.rows(), J, w.dims[2], w.dims[3]);
+    else
+        rec.out->sized(J, w.dims[1], w.dims[2], w.dims[3]);
+    rec.out->filled(DestFill::NaN);
+    if (int err = keepInputs(*rec.plan, in.source, in.weights)) return err;
     // The row and column scalings of row mode, read before the record can
     // replace the source.
     double delta[2] = {1, 1}, offset[2] = {0, 0};
     if (in.sets.rowMode)
         for (int d = 0; d < 2; ++d)
             if (int err = MDGetWaveScaling(w.wave, d, &delta[d], &offset[d])) return err;
-    int err = in.sets.rowMode ? makeDestWave(dest, kDestReplace, w.rows(), J, w.dims[2], w.dims[3], NT_FP32)
-                              : makeDestWave(dest, kDestReplace, J, w.dims[1], w.dims[2], w.dims[3], NT_FP32);
-    if (err) return err;
-    if ((err = getWaveData(dest.wave, data))) return err;
-    fillNaN(*data, J * in.sets.count());
+    if (int err = rec.plan->make()) return err;
+    rec.data = rec.out->data<float>();
     if (!in.sets.rowMode) return 0;
     for (int d = 0; d < 2; ++d)
-        if ((err = setDimScaling(dest.wave, d, delta[d], offset[d]))) return err;
+        if (int err = setDimScaling(rec.out->wave(), d, delta[d], offset[d])) return err;
     return 0;
 }
 
-}  // namespace
-
-int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wSpec, int wParamSet,
-                    const char* defaultName, StatsInput& in, int64_t J, StatsRecord& rec) {
-    rec.out = DestWave{};
-    rec.memory.clear();
-    rec.data = nullptr;
-    if (!makeWave) {
-        rec.memory.assign(size_t(J), std::numeric_limits<float>::quiet_NaN());
-        rec.data = rec.memory.data();
-        return 0;
-    }
-    DestContext dests;
-    beginDestinations(dests, 0, nullptr);
-    resolveDest(dests, wEncountered, wSpec, wParamSet, defaultName, rec.out);
-    if (int err = keepInputsFrom(rec.out, in.source, in.weights)) return err;
-    return makeStatsRecordWave(rec.out, in, J, &rec.data);
-}
-
 int finishStatsRecord(const StatsRecord& rec, bool rowMode, std::initializer_list<const char*> labels) {
-    if (!rec.out.wave) return 0;
+    if (!rec.out) return 0;
     IndexInt k = 0;
     for (const char* label : labels) {
         if (label)
-            if (int err = MDSetDimensionLabel(rec.out.wave, rowMode ? 1 : 0, k, label)) return err;
+            if (int err = MDSetDimensionLabel(rec.out->wave(), rowMode ? 1 : 0, k, label)) return err;
         ++k;
     }
-    return finishDest(rec.out);
+    return rec.plan->finish();
 }
 
 int errorBarLayout(int encountered, int paramSet, double n) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "frame/wave_helpers.h"
 #include "numeric/statistics.h"
@@ -13,13 +15,12 @@
 namespace orvo {
 
 // A float32 source given as a wave range, with the rows p1..p2 (inclusive)
-// the range selects. data is the wave's own, or `copy` once a destination
-// is about to replace the wave.
+// the range selects. data is the wave's own, or a plan's copy once an output
+// replaces the wave (keepInputs).
 struct RangedSource {
     InputWave wave;
     RowRange range;
     const float* data = nullptr;
-    std::vector<float> copy;
 };
 
 // Checks in order: the wave exists (NOWAV), holds 32-bit floats
@@ -32,8 +33,8 @@ int getRangedFloatSource(WaveRange& source, RangedSource& src);
 // when allowTwoLayerMean and the source has at most one layer and no chunks,
 // its rows and columns and exactly 2 layers, which are averaged into
 // `averaged`. Anything else is ORVO_WEIGHTS_DIMS_SOURCE. data then points to
-// weights in the source's layout (the wave's own data, `averaged`, or a copy
-// taken before a destination replaced the weights wave).
+// weights in the source's layout (the wave's own data, `averaged`, or a
+// plan's copy once an output replaces the weights wave).
 struct SourceWeights {
     waveHndl wave = nullptr;
     const float* data = nullptr;
@@ -42,9 +43,9 @@ struct SourceWeights {
 int getSourceWeights(waveHndl weights, const InputWave& source, bool allowTwoLayerMean,
                      SourceWeights& out);
 
-// Before `dest` is made: the source and weights it would replace are read
-// into scratch, and their data pointers moved there.
-int keepInputsFrom(const DestWave& dest, RangedSource& src, SourceWeights& weights);
+// The source and weights as inputs of a plan: when an output of the plan
+// replaces one, its data pointer moves to a copy as the outputs are made.
+int keepInputs(DestinationPlan& plan, RangedSource& src, SourceWeights& weights);
 
 // True when two waves' dimensions are equal, unused dimensions counting as 1.
 bool sameDimensions(const InputWave& a, const InputWave& b);
@@ -52,18 +53,18 @@ bool sameDimensions(const InputWave& a, const InputWave& b);
 // The statistics sets of Orvo_Stats and Orvo_StatsQuartiles and where each
 // set's record of J values lives in the output.
 //   column mode: one set per column of every layer and chunk (set s is the
-//     s-th column of R rows in storage order), over rows p1..p2; record of
-//     set s at s*J + k (J rows x columns x layers x chunks);
+//     s-th column of R rows in storage order), over rows [first, end); record
+//     of set s at s*J + k (J rows x columns x layers x chunks);
 //   row mode: one set per row of every layer-and-chunk plane (set s is row
-//     s % R of plane s / R), across the C columns; rows outside p1..p2 get
-//     the kernels' guard; record at plane*R*J + k*R + row
+//     s % R of plane s / R), across the C columns; rows outside [first, end)
+//     get the kernels' guard; record at plane*R*J + k*R + row
 //     (R rows x J columns x layers x chunks).
 struct StatsSets {
     int64_t rows = 0;
     int64_t cols = 1;
     int64_t planes = 1;   // layers x chunks
     int64_t first = 0;    // p1
-    int64_t last = 0;     // p2, included
+    int64_t end = 0;      // p2 + 1: excluded
     bool rowMode = false;
 
     int64_t count() const { return rowMode ? rows * planes : cols * planes; }
@@ -97,14 +98,15 @@ int getStatsInput(WaveRange& source, bool rowMode, int weightsGiven, waveHndl we
 // otherwise J NaN values in memory for the notice and output variables of
 // the single set. data addresses the records as StatsSets::at lays them out.
 struct StatsRecord {
-    DestWave out;   // out.wave null when the record lives in memory
+    std::unique_ptr<DestinationPlan> plan;
+    PlannedDest* out = nullptr;   // null when the record lives in memory
     std::vector<float> memory;
     float* data = nullptr;
 };
 // The output wave may be the source or the weights wave: what the sets read
-// is kept aside first (keepInputsFrom).
-int makeStatsRecord(bool makeWave, int wEncountered, const DataFolderAndName& wSpec, int wParamSet,
-                    const char* defaultName, StatsInput& in, int64_t J, StatsRecord& rec);
+// is then read from copies (keepInputs).
+int makeStatsRecord(const char* operationName, bool makeWave, int wEncountered, const DataFolderAndName& wSpec,
+                    int wParamSet, const char* defaultName, StatsInput& in, int64_t J, StatsRecord& rec);
 
 // For a record in the output wave: the labels of the filled entries on the
 // record's dimension (rows in column mode, columns in row mode; a null label

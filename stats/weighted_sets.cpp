@@ -6,7 +6,8 @@
 
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
-#include "stats/stats_common.h"
+#include "frame/destination_plan.h"
+#include "frame/wave_helpers.h"
 
 namespace orvo {
 
@@ -44,6 +45,7 @@ int checkWeights(const InputWave& in, const InputWave& w) {
 }  // namespace
 
 int runWeightedSets(const WeightedSetsCall& call) {
+    // Input checks.
     InputWave in;
     if (int err = getInputWave(call.input, NT_FP32, in)) return err;
     if (in.chunks() > 1) return ORVO_UNSUPPORTED_DIMENSION;
@@ -54,15 +56,15 @@ int runWeightedSets(const WeightedSetsCall& call) {
     }
     if (!call.statsEncountered) return 0;
 
+    // The output: sets x 3 columns x layers, NaN where a set counts nothing.
+    // It may replace the input or the weights: they are read from copies
+    // then, and the scaling and units it takes are read before it is made.
     const int64_t R = in.rows(), C = in.columns(), L = in.layers();
     const int64_t sets = call.perColumn ? C : R;
-    DestContext dests;
-    beginDestinations(dests, 0, nullptr);
-    DestWave out;
-    resolveDest(dests, call.statsEncountered, *call.stats, call.statsParamSet, call.defaultName, out);
-
-    // Everything taken from the input and the weights is read before the
-    // output is made: it may replace either of them.
+    DestinationPlan plan(call.operationName);
+    PlannedDest& out = plan.add(true, destFlag(call.statsEncountered, *call.stats, call.statsParamSet),
+                                call.defaultName);
+    out.sized(sets, 3, L > 1 ? L : 0).filled(DestFill::NaN);
     // The output's rows follow the input dimension its sets run along.
     const int along = call.perColumn ? 1 : 0;
     double delta = 1, offset = 0;
@@ -70,39 +72,30 @@ int runWeightedSets(const WeightedSetsCall& call) {
     char rowUnits[MAX_UNIT_CHARS + 1] = {}, columnUnits[MAX_UNIT_CHARS + 1] = {};
     if (MDGetWaveUnits(in.wave, along, rowUnits) || MDGetWaveUnits(in.wave, 1, columnUnits)) return UNITS_ERR;
     const float* values = nullptr;
-    std::vector<float> valuesCopy;
-    if (int err = destLandsOn(out, in.wave) ? copyInputData(in.wave, valuesCopy, &values)
-                                            : getWaveData(in.wave, &values))
-        return err;
     const float* weights = nullptr;
-    std::vector<float> weightsCopy, normalised;
-    if (call.weightsGiven) {
-        const float* wdata = nullptr;
-        if (int err = destLandsOn(out, w.wave) ? copyInputData(w.wave, weightsCopy, &wdata)
-                                               : getWaveData(w.wave, &wdata))
-            return err;
-        weights = wdata;
+    if (int err = plan.input(in.wave, &values)) return err;
+    if (call.weightsGiven)
+        if (int err = plan.input(w.wave, &weights)) return err;
+    if (int err = plan.make()) return err;
+    if (int err = setDimScaling(out.wave(), 0, delta, offset)) return err;
+    if (setUnits(out.wave(), 0, rowUnits) || setUnits(out.wave(), 1, columnUnits)) return UNITS_ERR;
+
+    // Normalised weights are a copy.
+    std::vector<float> normalised;
+    if (call.weightsGiven && (call.normalise01 || call.normaliseRange)) {
         const int64_t points = R * C * w.layers();
-        if (call.normalise01 || call.normaliseRange) {
-            normalised.assign(wdata, wdata + points);
-            if (call.normaliseRange) {
-                Normalize_MinMax_f(normalised.data(), points, 1, call.dataMin, call.dataMax);
-            } else {
-                for (int64_t col = 0; col < C * w.layers(); ++col) Normalize_01_f(normalised.data() + col * R, R, 1);
-            }
-            weights = normalised.data();
+        normalised.assign(weights, weights + points);
+        if (call.normaliseRange) {
+            Normalize_MinMax_f(normalised.data(), points, 1, call.dataMin, call.dataMax);
+        } else {
+            for (int64_t col = 0; col < C * w.layers(); ++col) Normalize_01_f(normalised.data() + col * R, R, 1);
         }
+        weights = normalised.data();
     }
 
-    if (int err = makeDestWave(out, kDestReplace, sets, 3, L > 1 ? L : 0, 0, NT_FP32)) return err;
-    float* stats = nullptr;
-    if (int err = getWaveData(out.wave, &stats)) return err;
-    fillNaN(stats, sets * 3 * L);
-    if (int err = setDimScaling(out.wave, 0, delta, offset)) return err;
-    if (setUnits(out.wave, 0, rowUnits) || setUnits(out.wave, 1, columnUnits)) return UNITS_ERR;
-
+    // One task per set of every layer.
     const bool averaged = call.weightsGiven && w.layers() == 2 && L < 2;
-
+    float* stats = out.data<float>();
     parallelFor(sets * L, [&](int64_t t) {
         const int64_t layer = t / sets, set = t % sets;
         const int64_t start = layer * R * C + (call.perColumn ? set * R : set);
@@ -111,7 +104,7 @@ int runWeightedSets(const WeightedSetsCall& call) {
         const float* w2 = averaged ? weights + R * C + start : nullptr;
         doWeightedSetStats(values + start, w1, w2, n, stride, stats + layer * sets * 3 + set, sets);
     });
-    return finishDest(out);
+    return plan.finish();
 }
 
 }  // namespace orvo

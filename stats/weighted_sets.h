@@ -24,6 +24,7 @@ void doWeightedSetStats(const float* values, const float* weights, const float* 
                         int64_t stride, float* out, int64_t outStride);
 
 struct WeightedSetsCall {
+    const char* operationName = "";
     bool perColumn = true;       // Orvo_StatsRows: one set per column; else one per row
     bool normalise01 = false;    // /R, /C or /N: each weights column to 0..1
     bool normaliseRange = false; // /DR
@@ -47,5 +48,35 @@ int runWeightedSets(const WeightedSetsCall& call);
 
 // The /DR range must leave a finite, non-zero span: else NUMBER_OUT_OF_RANGE.
 int checkDataRange(double dataMin, double dataMax);
+
+// The execute routine of Orvo_StatsRows (perColumn, the direction flag /R)
+// and Orvo_StatsColumns (one set per row, /C): their records differ only in
+// the direction flag's name. /DR with the direction flag or /N is
+// ORVO_EXCLUSIVE_FLAGS. The direction flag and /N are on alone or for any
+// value above 0, fractions too; /N decides when both are given.
+template <class Params>
+int runWeightedSetsOperation(const Params* p, const char* operationName, bool perColumn, int dirEncountered,
+                             int dirParamSet, double dirValue, const char* defaultName) {
+    if (p->DRFlagEncountered && (dirEncountered || p->NFlagEncountered)) return ORVO_EXCLUSIVE_FLAGS;
+    WeightedSetsCall call;
+    call.operationName = operationName;
+    call.perColumn = perColumn;
+    call.normalise01 = p->NFlagEncountered ? switchOnUntruncated(1, p->NFlagParamsSet[0], p->norm)
+                                           : switchOnUntruncated(dirEncountered, dirParamSet, dirValue);
+    if (p->DRFlagEncountered) {
+        if (int err = checkDataRange(p->dataMin, p->dataMax)) return err;
+        call.normaliseRange = true;
+        call.dataMin = float(p->dataMin);
+        call.dataMax = float(p->dataMax);
+    }
+    call.weightsGiven = p->WTFlagEncountered;
+    call.weights = p->Weights;
+    call.input = p->Input;
+    call.statsEncountered = p->StatsEncountered;
+    call.stats = &p->Stats;
+    call.statsParamSet = p->StatsParamsSet[0];
+    call.defaultName = defaultName;
+    return runWeightedSets(call);
+}
 
 }  // namespace orvo

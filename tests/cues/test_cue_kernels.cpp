@@ -126,6 +126,40 @@ TEST(CuePairing, DelayedLouderRightEarGivesItsITDIPDAndILD) {
     EXPECT_NEAR(out2.abl[0], 20 * std::log10(0.375 * 50000), 1e-3);
 }
 
+TEST(CuePairing, PrecomputedKnotTermsGiveTheLevelsOfTheWindowSpline) {
+    // Levels that vary from crossing to crossing and a right ear 0.3 ms
+    // late: the other ear's level at each cue from the list's knot terms
+    // (deferred when only ILD and ABL are shown, at once with envelopes)
+    // equals the natural spline through the window.
+    const int64_t n = 80, W = 400;
+    const double f = 300;
+    Lists L = toneCrossings(n, W, f, 0.01, 0.2f), R = toneCrossings(n, W, f, 0.0103, 0.3f);
+    for (int64_t k = 0; k < n; ++k) {
+        L.values[k] *= static_cast<float>(1 + 0.5 * std::sin(0.9 * k));
+        R.values[k] *= static_cast<float>(1 + 0.4 * std::cos(1.7 * k));
+    }
+    SplineKnotTerms tl, tr;
+    getSplineKnotTerms(L.times.data(), L.values.data(), n + kCrossingListSpare, tl);
+    getSplineKnotTerms(R.times.data(), R.values.data(), n + kCrossingListSpare, tr);
+    for (bool envelopes : {false, true}) {
+        PairingRules rules = carrierRules(1, W);
+        rules.envelopeColumns = envelopes;
+        Cues plain(W), fast(W);
+        XYPair withTerms = pairOf(L, R, W);
+        withTerms.left.terms = &tl;
+        withTerms.right.terms = &tr;
+        const int64_t a = getCrossingCues(static_cast<float>(f), pairOf(L, R, W), rules, plain.cols, nullptr);
+        const int64_t b = getCrossingCues(static_cast<float>(f), withTerms, rules, fast.cols, nullptr);
+        ASSERT_EQ(a, b);
+        ASSERT_GT(a, n - 8);
+        for (int64_t j = 0; j < a; ++j) {
+            EXPECT_NEAR(fast.ild[j], plain.ild[j], 1e-4) << envelopes << " " << j;
+            EXPECT_NEAR(fast.abl[j], plain.abl[j], 1e-4) << envelopes << " " << j;
+            EXPECT_EQ(fast.itd[j], plain.itd[j]);
+        }
+    }
+}
+
 TEST(CuePairing, PairsBeyondTheLimitAreDropped) {
     // The right ear half a period late and inverted: the same-sign
     // partners lie half a period late or early (IPD +-0.5), inside the 1.25

@@ -34,16 +34,7 @@ inline std::vector<double> scipySosfilt(const std::vector<double>& coefs, const 
     const std::string cpath = writeBinary("coefs.f64", coefs.data(), coefs.size() * sizeof(double));
     const std::string ipath = writeBinary("inputs.f32", inputs.data(), inputs.size() * sizeof(float));
     const std::string opath = ipath + ".out";
-    python("import numpy as np\n"
-           "from scipy.signal import sosfilt\n"
-           "c = np.fromfile('" + cpath + "', dtype=np.float64).reshape(-1, 4, 5)\n"
-           "x = np.fromfile('" + ipath + "', dtype=np.float32).astype(np.float64).reshape(-1, " +
-           std::to_string(rows) + ")\n"
-           "out = []\n"
-           "for k in range(c.shape[0]):\n"
-           "    sos = np.hstack([c[k][:, 0:3], np.ones((4, 1)), c[k][:, 3:5]])\n"
-           "    out.append(sosfilt(sos, x[k]))\n"
-           "np.array(out, dtype=np.float64).tofile('" + opath + "')\n");
+    pythonScriptValues("tests/filterbank/sosfilt_reference.py", {cpath, ipath, std::to_string(rows), opath});
     return readDoubles(opath);
 }
 

@@ -6,6 +6,7 @@
 // before any destination is made, so the call changes nothing; a destination
 // landing on an input read aside beforehand gives what a distinct name gives.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,40 +76,12 @@ const char* const kFilterInputs[] = {"sig", "mono", "mono2", "ten", "ten1", "roo
 
 class FilterAliasingTest : public HostTest {
 protected:
-    // Everything of a wave a result is judged by: type, sizes, row scaling,
-    // units and every value.
-    std::string describe(const std::string& name) {
-        waveHndl w = host->wave(name);
-        if (!w) return name + " absent";
-        int numDims = 0;
-        CountInt d[MAX_DIMENSIONS + 1] = {};
-        MDGetWaveDimensions(w, &numDims, d);
-        double delta = 0, offset = 0;
-        MDGetWaveScaling(w, 0, &delta, &offset);
-        char rowUnits[MAX_UNIT_CHARS + 1] = {}, dataUnits[MAX_UNIT_CHARS + 1] = {};
-        MDGetWaveUnits(w, 0, rowUnits);
-        MDGetWaveUnits(w, -1, dataUnits);
-        char text[512];
-        snprintf(text, sizeof text, "type %d sizes %lld %lld %lld x %.17g %.17g \"%s\" data \"%s\":", WaveType(w),
-                 (long long)d[0], (long long)d[1], (long long)d[2], delta, offset, rowUnits, dataUnits);
-        std::string out = text;
-        for (double v : values(name)) {
-            snprintf(text, sizeof text, " %.9g", v);
-            out += text;
-        }
-        return out;
-    }
-
-    std::vector<std::string> describeInputs() {
-        std::vector<std::string> out;
-        for (const char* name : kFilterInputs) out.push_back(describe(name));
-        return out;
-    }
+    std::vector<std::string> inputs() const { return {std::begin(kFilterInputs), std::end(kFilterInputs)}; }
 };
 
 struct Refusal {
     const char* call;
-    std::vector<const char*> absent;   // destinations the call must not make
+    std::vector<std::string> absent;   // destinations the call must not make
 };
 
 TEST_F(FilterAliasingTest, SharedOrSignalReplacingDestinationsAreRefusedBeforeAnyIsMade) {
@@ -156,13 +129,7 @@ TEST_F(FilterAliasingTest, SharedOrSignalReplacingDestinationsAreRefusedBeforeAn
     };
     for (const Refusal& c : cases) {
         ok(kFilterSetup);
-        const std::vector<std::string> before = describeInputs();
-        EXPECT_EQ(run(c.call), ORVO_EXCLUSIVE_FLAGS) << c.call;
-        EXPECT_EQ(describeInputs(), before) << c.call;
-        for (const char* w : c.absent) {
-            EXPECT_EQ(host->wave(w), nullptr) << c.call << "\n  made " << w;
-            run(std::string("KillWaves/Z ") + w);
-        }
+        expectRefused(c.call, ORVO_EXCLUSIVE_FLAGS, inputs(), c.absent);
     }
     const std::string h = history();
     for (const char* text : {"Orvo_FilterBiquadCoefs: two destinations name one wave",
@@ -204,13 +171,8 @@ TEST_F(FilterAliasingTest, AnOutputOnAnInputReadAsideEqualsADistinctOne) {
     for (const Landing& c : cases) {
         // Delays left by an earlier case would carry their state into this one.
         run("KillWaves/Z c, d, w, out");
-        ok(kFilterSetup);
-        ok(c.reference);
-        const std::string want = describe(c.refWave);
-        ok(kFilterSetup);
-        ok(c.aliased);
-        EXPECT_EQ(describe(c.aliasWave), want) << c.aliased;
-        EXPECT_NE(want.find("sizes"), std::string::npos) << c.reference;
+        expectSameAs(kFilterSetup, c.reference, c.aliased, {{c.refWave, c.aliasWave}});
+        EXPECT_NE(describeWave(c.aliasWave).find("sizes"), std::string::npos) << c.reference;
     }
 }
 

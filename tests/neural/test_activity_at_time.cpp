@@ -171,6 +171,12 @@ TEST_F(ActivityAtTimeOp, ChannelAndTimeWindows) {
         EXPECT_EQ(!std::isnan(num("MaximalActivity_Left[0][0]")), c.ch0) << c.flags;
         EXPECT_EQ(!std::isnan(num("MaximalActivity_Left[0][1]")), c.ch1) << c.flags;
     }
+    // The default window holds the first and last centre frequencies however they round.
+    ok("Make/O/D cfs = {500.2, 1000.7}");
+    ok("Orvo_ActivityAtTime/M CFS=cfs, XSNS={xs, ns}, IPD={ipds, nr, hm}");
+    EXPECT_FALSE(std::isnan(num("MaximalActivity_Left[0][0]")));
+    EXPECT_FALSE(std::isnan(num("MaximalActivity_Left[0][1]")));
+    ok("Make/O/D cfs = {500, 1000}");
     // With ENV= a single value is the low end.
     ok("Orvo_ActivityAtTime/M/F=600/Q CFS=cfs, XSNS={xs, ns}, IPD={ipds, nr, hm}, ENV={wd}");
     EXPECT_TRUE(std::isnan(num("EnvelopeMaximalActivity_Left[0][0]")));

@@ -28,6 +28,16 @@ protected:
     }
 };
 
+// Every value within tol of its reference, NaN matching NaN.
+inline void expectNear(const std::vector<double>& got, const std::vector<double>& ref, double tol,
+                       const std::string& what = "") {
+    ASSERT_EQ(got.size(), ref.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(ref[i])) EXPECT_TRUE(std::isnan(got[i])) << what << " at " << i;
+        else EXPECT_NEAR(got[i], ref[i], tol) << what << " at " << i;
+    }
+}
+
 // Python code run after `from spectral_reference import *` (the module
 // beside these tests): its printed output, or the numbers in it.
 inline std::string referenceText(const std::string& code) {

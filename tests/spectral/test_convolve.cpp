@@ -6,11 +6,6 @@ namespace {
 
 using Convolve = SpectralTest;
 
-void expectNear(const std::vector<double>& got, const std::vector<double>& ref, double tol) {
-    ASSERT_EQ(got.size(), ref.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref[i], tol) << i;
-}
-
 TEST_F(Convolve, EveryColumnOfEveryLayerIsTheFullLinearConvolution) {
     auto a = normalValues(100 * 4, 1, 0, 1), b = normalValues(30 * 4, 2, 0, 1);
     makeWave("sig", {100, 2, 2}, a);
@@ -43,6 +38,9 @@ TEST_F(Convolve, AUnitImpulseReturnsTheSignalThenZeros) {
     ASSERT_EQ(out.size(), 154u);
     for (size_t i = 0; i < 77; ++i) EXPECT_NEAR(out[i], a[i], 1e-6) << i;
     for (size_t i = 77; i < 154; ++i) EXPECT_NEAR(out[i], 0, 1e-6) << i;
+    // Empty inputs give an empty result.
+    ok("Make/O/N=0 none; Orvo_Convolve/DEST=empty none, none");
+    EXPECT_EQ(dims("empty")[0], 0);
 }
 
 TEST_F(Convolve, CentringPutsRowVMinusOneAtZero) {

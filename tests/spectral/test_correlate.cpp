@@ -7,14 +7,6 @@ namespace {
 
 using Correlate = SpectralTest;
 
-void expectNear(const std::vector<double>& got, const std::vector<double>& ref, double tol, const char* what = "") {
-    ASSERT_EQ(got.size(), ref.size()) << what;
-    for (size_t i = 0; i < got.size(); ++i) {
-        if (std::isnan(ref[i])) EXPECT_TRUE(std::isnan(got[i])) << what << " at " << i;
-        else EXPECT_NEAR(got[i], ref[i], tol) << what << " at " << i;
-    }
-}
-
 TEST_F(Correlate, ADelayedCopyPeaksAtMinusTheDelayAndIdenticalSignalsAtOne) {
     auto x = normalValues(200, 1, 0, 1);
     std::vector<float> two(400);

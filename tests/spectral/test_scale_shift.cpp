@@ -7,11 +7,6 @@ namespace {
 
 using ScaleShift = SpectralTest;
 
-void expectNear(const std::vector<double>& got, const std::vector<double>& ref, double tol, const std::string& what) {
-    ASSERT_EQ(got.size(), ref.size()) << what;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref[i], tol) << what << " at " << i;
-}
-
 TEST_F(ScaleShift, UnitCurvesReturnTheSignalUnchanged) {
     auto x = normalValues(1024, 1, 0.3f, 1);
     makeWave("sig", x);
@@ -220,7 +215,7 @@ TEST_F(ScaleShift, ChecksReturnTheirCodesAndLeaveTheInputAsItWas) {
         {"Orvo_DFTScaleShift/MAG={ok512}/MAGS=same/PHIS=SAME sig", 10008,
          "Orvo_DFTScaleShift: two destinations name one wave, same\n"},
         {"Orvo_DFTScaleShift/MAG={ok512}/MAGS=sig sig", 10008,
-         "Orvo_DFTScaleShift: a curve output named like the input (sig) would replace the signal\n"},
+         "Orvo_DFTScaleShift: a curve output may not replace the input, sig\n"},
         {"Orvo_DFTScaleShift/MAG={ok512} missing", 2, ""},
     };
     for (auto& c : cases) {

@@ -33,58 +33,17 @@ Duplicate/O sig, root:f:sig
 
 class AliasingTest : public StatsOpTest {
 protected:
-    // Everything of a wave a result is judged by: type, sizes, row and
-    // column scaling, units and every value.
-    std::string describe(const std::string& name) {
-        waveHndl w = host->wave(name);
-        if (!w) return name + " absent";
-        int numDims = 0;
-        CountInt d[MAX_DIMENSIONS + 1] = {};
-        MDGetWaveDimensions(w, &numDims, d);
-        char text[512];
-        std::string out;
-        snprintf(text, sizeof text, "type %d sizes %lld %lld %lld %lld\n", WaveType(w), (long long)d[0],
-                 (long long)d[1], (long long)d[2], (long long)d[3]);
-        out += text;
-        for (int dim = 0; dim < 2; ++dim) {
-            double delta = 0, offset = 0;
-            char units[MAX_UNIT_CHARS + 1] = {};
-            MDGetWaveScaling(w, dim, &delta, &offset);
-            MDGetWaveUnits(w, dim, units);
-            snprintf(text, sizeof text, "dim %d: %.17g %.17g \"%s\"\n", dim, delta, offset, units);
-            out += text;
-        }
-        char units[MAX_UNIT_CHARS + 1] = {};
-        MDGetWaveUnits(w, -1, units);
-        out += std::string("data \"") + units + "\"\n";
-        for (double v : values(name)) {
-            snprintf(text, sizeof text, "%.9g ", v);
-            out += text;
-        }
-        return out;
-    }
-
     // The aliased call gives, in each named wave, what the reference call
     // (distinct destinations) gives in its partner.
     void expectSameAs(const std::string& reference, const std::string& aliased,
                       const std::vector<std::pair<std::string, std::string>>& waves) {
-        ok(kSetup);
-        ok(reference);
-        std::vector<std::string> want;
-        for (const auto& [ref, alias] : waves) want.push_back(describe(ref));
-        ok(kSetup);
-        ok(aliased);
-        for (size_t i = 0; i < waves.size(); ++i)
-            EXPECT_EQ(describe(waves[i].second), want[i]) << aliased << "\n  in " << waves[i].second;
+        HostTest::expectSameAs(kSetup, reference, aliased, waves);
     }
 
     // The call is refused with 10008 and leaves the inputs as they were.
     void expectRefused(const std::string& call, const std::vector<std::string>& inputs) {
         ok(kSetup);
-        std::vector<std::string> before;
-        for (const auto& w : inputs) before.push_back(describe(w));
-        EXPECT_EQ(run(call), ORVO_EXCLUSIVE_FLAGS) << call;
-        for (size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(describe(inputs[i]), before[i]) << call;
+        HostTest::expectRefused(call, ORVO_EXCLUSIVE_FLAGS, inputs);
     }
 };
 
@@ -176,9 +135,9 @@ TEST_F(AliasingTest, OneNameInTwoFoldersIsTwoWaves) {
     EXPECT_EQ(dims("sig"), (std::vector<double>{8, 2, 0, 0}));
     // A destination named like the source in another folder leaves the source alone.
     ok(kSetup);
-    const std::string before = describe("sig");
+    const std::string before = describeWave("sig");
     ok("Orvo_Stats /W=root:f:sig sig");
-    EXPECT_EQ(describe("sig"), before);
+    EXPECT_EQ(describeWave("sig"), before);
     expectSameAs("Orvo_Stats /W=out root:f:sig", "Orvo_Stats /W=root:f:sig root:f:sig", {{"out", "root:f:sig"}});
 }
 

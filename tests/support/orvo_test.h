@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/plugin.h"
@@ -27,6 +28,22 @@ protected:
     double var(const std::string& name) const;
     std::string str(const std::string& name) const;
     std::string history() const;
+
+    // Everything of a wave a result is judged by: type, the four sizes,
+    // scaling and units of every dimension, data units and every value;
+    // "<path> absent" for no wave.
+    std::string describeWave(const std::string& path) const;
+
+    // A refused call: `command` returns `code`, every wave of `inputs` is
+    // described alike before and after, and none of `absent` exists after
+    // it (any that does is killed, so that the next case starts clean).
+    void expectRefused(const std::string& command, int code, const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& absent = {});
+
+    // After `setup` each time: the aliased call leaves in each second wave
+    // what the reference call (distinct names) leaves in its first.
+    void expectSameAs(const std::string& setup, const std::string& reference, const std::string& aliased,
+                      const std::vector<std::pair<std::string, std::string>>& waves);
 
     std::unique_ptr<Host> host;
 };

@@ -13,25 +13,13 @@ namespace {
 // The ERB-rate band as the search defines it, written afresh in Python.
 std::vector<double> pythonErbRate(double low, double high, int n, double earQ = 9.26449,
                                   double minBW = 24.7) {
-    char args[200];
-    snprintf(args, sizeof args, "%.17g, %.17g, %d, %.17g, %.17g", low, high, n, earQ, minBW);
-    return pythonValues(std::string(R"(
-import math
-def erb(low, high, n, earQ, minBW):
-    w = earQ * minBW
-    A = high + w
-    def band(H):
-        s = (math.log(w + H) - math.log(A)) / n
-        return [A * math.exp(j * s) - w for j in range(n)]
-    H = low
-    for step, down in ((1.0, True), (0.1, False), (0.01, True), (0.001, False)):
-        while True:
-            H = H - step if down else H + step
-            c = band(H)[-1]
-            if down and not (c > low and c > 1): break
-            if not down and not (c < low and c < 100000): break
-    return [math.trunc(c * 1000) / 1000 for c in band(H)][::-1]
-print(*erb()") + args + "))");
+    auto arg = [](double v) {
+        char text[40];
+        snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    return pythonScriptValues("tests/filterbank/erb_rate_reference.py",
+                              {arg(low), arg(high), std::to_string(n), arg(earQ), arg(minBW)});
 }
 
 class CenterFreqsTest : public HostTest {};
