@@ -4,7 +4,9 @@
 // on one core and on all cores. Peers measured in the same run: the
 // straightforward form (neuron tables read neuron-major at the bin stride,
 // accruals rescaled cue by cue), and the machine's own rate for the inner
-// loop's access pattern (act += row * w over 501 L1-resident floats).
+// loop's access pattern (act += row * w over 501 L1-resident floats). Over
+// time: bytes of images written per second against the machine's own
+// memory-write rate measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,6 +180,64 @@ void BM_MachineAxpyLimit(benchmark::State& state) {
         benchmark::Counter(double(bins.size()) * kNeurons * 2 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MachineAxpyLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Over time: every cue writes a row of N floats into each of four images per
+// channel (maximal and half-maximal, left and right), so the run is bound by
+// memory writes. 0.5 s of cues (1.2 GB of images); state.range(0): threads.
+void BM_ActivityOverTime(benchmark::State& state) {
+    const double seconds = 0.5;
+    const Workload& d = workload(seconds);
+    orvo::setParallelThreads(int(state.range(0)));
+    std::vector<float> times(kChannels);
+    ActOT o;
+    o.in = record(d, times);
+    std::vector<std::vector<float>> images[4];
+    std::vector<float*> pointers[4];
+    double bytes = 0;
+    for (int i = 0; i < 4; ++i) {
+        images[i].resize(kChannels);
+        pointers[i].resize(kChannels);
+        for (int64_t c = 0; c < kChannels; ++c) {
+            images[i][c].assign(size_t(d.ns[c]) * kNeurons, 0.0f);
+            pointers[i][c] = images[i][c].data();
+            bytes += double(images[i][c].size()) * sizeof(float);
+        }
+    }
+    o.maxLeft = pointers[0].data(), o.maxRight = pointers[1].data();
+    o.halfmaxLeft = pointers[2].data(), o.halfmaxRight = pointers[3].data();
+    std::vector<int64_t> order(kChannels);
+    for (int64_t c = 0; c < kChannels; ++c) order[c] = kChannels - 1 - c;
+    for (auto _ : state) {
+        orvo::parallelFor(kChannels, [&](int64_t i) { doOverTimeActivities(order[i], o); });
+        benchmark::DoNotOptimize(pointers[0][0]);
+    }
+    state.counters["threads"] = orvo::parallelThreads();
+    orvo::setParallelThreads(0);
+    state.counters["bytes/s"] = benchmark::Counter(bytes * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ActivityOverTime)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The machine's memory-write rate in the same run: filling 1.2 GB already
+// touched, in blocks over the parallel loop; state.range(0): threads.
+void BM_MachineWriteLimit(benchmark::State& state) {
+    constexpr int64_t kFloats = 300'000'000, kBlocks = 256;
+    static std::vector<float> buffer(kFloats, 1.0f);
+    orvo::setParallelThreads(int(state.range(0)));
+    float value = 0;
+    for (auto _ : state) {
+        value += 1;
+        orvo::parallelFor(kBlocks, [&](int64_t b) {
+            const int64_t first = b * (kFloats / kBlocks);
+            std::fill(buffer.begin() + first, buffer.begin() + first + kFloats / kBlocks, value);
+        });
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["threads"] = orvo::parallelThreads();
+    orvo::setParallelThreads(0);
+    state.counters["bytes/s"] =
+        benchmark::Counter(double(kFloats) * sizeof(float) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MachineWriteLimit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

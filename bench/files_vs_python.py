@@ -9,9 +9,10 @@ WAV. HDF5: a tree of 1 GB of 32-bit float waves (eight folders of one
 1-D wave and one two-column wave). Each figure is the median of 3 runs.
 orvo's time for a command is the time of a process running it less that
 of the same process without it (the setup it needs: start-up, making or
-loading the data). Saves by orvo end with fsync (a complete file on disk
-before the rename over the target); the peers do not sync, so they are
-timed both ways. The disk's own rate is dd's with fdatasync.
+loading the data). orvo saves a new file without syncing it, like the
+peers; one that replaces a file is synced before the rename over the
+target, so both are timed, against the peers without and with fsync. The
+disk's own rate is dd's with fdatasync.
 """
 import os
 import statistics
@@ -44,8 +45,12 @@ def run_orvo(text):
     subprocess.run([orvo, "-c", text], check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, OMP_NUM_THREADS="1"))
 
 
-def orvo_time(setup, command):
-    return max(median_time(lambda: run_orvo(setup + "\n" + command)) - median_time(lambda: run_orvo(setup)), 1e-9)
+def orvo_time(setup, command, remove=None):
+    def run():
+        if remove and os.path.exists(remove):
+            os.remove(remove)
+        run_orvo(setup + "\n" + command)
+    return max(median_time(run) - median_time(lambda: run_orvo(setup)), 1e-9)
 
 
 def fsync_file(path):
@@ -83,9 +88,10 @@ for subtype, flag in (("FLOAT", ""), ("PCM_16", "/B=16")):
     data, _ = sf.read(src, dtype="float32")
     peer_save = median_time(lambda: sf.write(dst, data, fs, subtype=subtype))
     peer_save_sync = median_time(lambda: (sf.write(dst, data, fs, subtype=subtype), fsync_file(dst)))
-    ours_save = orvo_time(f'LoadSound "{src}", sig', f'SaveSound/O{flag} sig, "{dst}"')
-    report(f"save 10 min stereo WAV {subtype}", mb, ours_save, peer_save, "soundfile")
-    report(f"save 10 min stereo WAV {subtype} (synced)", mb, ours_save, peer_save_sync, "soundfile+fsync")
+    ours_new = orvo_time(f'LoadSound "{src}", sig', f'SaveSound/O{flag} sig, "{dst}"', remove=dst)
+    ours_replace = orvo_time(f'LoadSound "{src}", sig', f'SaveSound/O{flag} sig, "{dst}"')
+    report(f"save 10 min stereo WAV {subtype} (new)", mb, ours_new, peer_save, "soundfile")
+    report(f"save 10 min stereo WAV {subtype} (replacing)", mb, ours_replace, peer_save_sync, "soundfile+fsync")
 del signal
 
 # ---- HDF5 trees -------------------------------------------------------------------
@@ -94,7 +100,8 @@ rows = int(gb * 1e9 / 4 / folders / 3)        # per folder: rows (1-D) + 2 x row
 make = "\n".join(f"NewDataFolder/O root:f{k}\nMake/O/N={rows} root:f{k}:mono = p * 1e-6 + {k}\n"
                  f"Make/O/N=({rows}, 2) root:f{k}:stereo = p * 1e-6 - q" for k in range(folders))
 tree = os.path.join(work, "orvo_tree.h5")
-ours_save = orvo_time(make, f'SaveHDF5/O root:, "{tree}"')
+ours_save = orvo_time(make, f'SaveHDF5/O root:, "{tree}"', remove=tree)
+ours_replace = orvo_time(make, f'SaveHDF5/O root:, "{tree}"')
 ours_load = orvo_time("", f'LoadHDF5 "{tree}", root:')
 mb = os.path.getsize(tree) / 1e6
 arrays = {f"f{k}": (np.arange(rows, dtype=np.float32) * np.float32(1e-6) + k,
@@ -121,8 +128,8 @@ def h5py_load():
 peer_save = median_time(h5py_save)
 peer_save_sync = median_time(lambda: h5py_save(True))
 peer_load = median_time(h5py_load)
-report("save HDF5 tree", mb, ours_save, peer_save, "h5py")
-report("save HDF5 tree (synced)", mb, ours_save, peer_save_sync, "h5py+fsync")
+report("save HDF5 tree (new)", mb, ours_save, peer_save, "h5py")
+report("save HDF5 tree (replacing)", mb, ours_replace, peer_save_sync, "h5py+fsync")
 report("load HDF5 tree", mb, ours_load, peer_load, "h5py")
-print(f"orvo's synced HDF5 save reaches {mb / ours_save / disk:.2f} of the disk's synced rate")
+print(f"orvo's synced HDF5 save (replacing) reaches {mb / ours_replace / disk:.2f} of the disk's synced rate")
 subprocess.run(["rm", "-rf", work])

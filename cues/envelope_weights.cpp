@@ -4,26 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "numeric/statistics.h"
+
 namespace orvo {
-namespace {
-
-// West's weighted running mean and weighted sum of squared deviations. The
-// old-to-new weight-sum ratio is formed first: memory weights run up to
-// 1e300, and their product would overflow long before a rescale.
-struct RunningStats {
-    double count = 0, weightSum = 0, mean = 0, Q = 0;
-
-    void add(double v, double w) {
-        const double sum = weightSum + w;
-        const double delta = v - mean;
-        mean += w * delta / sum;
-        Q += weightSum / sum * w * delta * delta;
-        weightSum = sum;
-        count += 1;
-    }
-};
-
-}  // namespace
 
 int getEnvelopeWeights(float saturation, float frequency, const float* v, const float* t, int64_t n, float* out,
                        EnvelopeWeightTrace* trace) {
@@ -61,7 +44,9 @@ int getEnvelopeWeights(float saturation, float frequency, const float* v, const 
     bool secondPassDue = trace && trace->secondPass;
 
     double s = 0, alpha = 0, omega = 0.5, sigma = 0;
-    RunningStats st;
+    // The ratio of weight sums is formed before the product in WeightedMoments,
+    // so memory weights near 1e300 do not overflow the squares.
+    WeightedMoments st;
     int64_t restartMark = -1;
     auto record = [&](int64_t i) {
         if (means) means[i] = static_cast<float>(st.mean);
@@ -88,7 +73,7 @@ int getEnvelopeWeights(float saturation, float frequency, const float* v, const 
                 E[j] /= Ei;
             }
             s = 1;
-            st = RunningStats{};
+            st = WeightedMoments{};
             restartMark = i;
             if (std::isfinite(v[i])) st.add(v[i], E[r]);
             i = r + 1;
@@ -96,8 +81,8 @@ int getEnvelopeWeights(float saturation, float frequency, const float* v, const 
         }
         if (std::isfinite(v[i])) {
             st.add(v[i], w);
-            if (st.Q > 0) {
-                sigma = std::sqrt(st.Q / st.weightSum * st.count / (st.count - 1));
+            if (st.S > 0) {
+                sigma = st.sampleSD();
                 const double weight = 1.0 / (1.0 + std::exp(-(v[i] - st.mean) / sigma));
                 if (i > restartMark) {
                     out[i] = static_cast<float>(weight);
@@ -107,7 +92,7 @@ int getEnvelopeWeights(float saturation, float frequency, const float* v, const 
                     omega = 0.5;
                 }
             }
-        } else if (st.Q > 0) {
+        } else if (st.S > 0) {
             if (i > restartMark) {
                 out[i] = static_cast<float>(omega);
                 record(i);
@@ -129,7 +114,7 @@ int getEnvelopeWeights(float saturation, float frequency, const float* v, const 
                     E[j] /= En;
                 }
                 s = L[n - 1];
-                st = RunningStats{};
+                st = WeightedMoments{};
                 sigma = 0;
                 restartMark = n - 1;
                 i = 1;

@@ -2,6 +2,7 @@
 // auditory filters, one output column per centre frequency and one layer
 // per ear.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "filterbank/gammatone_design.h"
@@ -11,58 +12,7 @@
 #include "frame/wave_helpers.h"
 #include "numeric/biquad_bank.h"
 #include "numeric/statistics.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_FilterBankBiquadParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double earQ;
-    int QFlagParamsSet[1];
-    // /B
-    int BFlagEncountered;
-    double minBW;
-    int BFlagParamsSet[1];
-    // /C
-    int CFlagEncountered;
-    double clearDelays;
-    int CFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double useRMSscales;
-    int RMSFlagParamsSet[1];
-    // /RMSW
-    int RMSWFlagEncountered;
-    waveHndl RMSscales;
-    int RMSWFlagParamsSet[1];
-    // /D
-    int DFlagEncountered;
-    DataFolderAndName Delays;
-    int DFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName Filtered;
-    int DESTFlagParamsSet[1];
-    int CFsEncountered;
-    waveHndl CFs;
-    int CFsParamsSet[1];
-    int BiquadCoefsBankEncountered;
-    waveHndl BiquadCoefsBank;
-    int BiquadCoefsBankParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int Input2Encountered;
-    waveHndl Input2;
-    int Input2ParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_FilterBankBiquad.h"   // Orvo_FilterBankBiquadParams, written from kTemplate
 
 namespace {
 
@@ -174,7 +124,7 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
                            ? plan.add(true, destFlag(p->DESTFlagEncountered, p->Filtered, p->DESTFlagParamsSet[0]),
                                       inputName, "_filtered")
                            : plan.addFixed(true, inputName);
-    out.sized(rows, channels, in.twoEar ? 2 : 0);
+    out.sized(rows, channels, in.twoEar ? 2 : 0).filled(DestFill::WrittenWhole);
     if (int err = plan.input(p->Input, &in.samples)) return err;
     if (in.input2)
         if (int err = plan.input(in.input2, &in.samples2)) return err;
@@ -192,14 +142,18 @@ int ExecuteOrvo_FilterBankBiquad(Orvo_FilterBankBiquadParams* p) {
     adviseSequentialFill(output, static_cast<int64_t>(sizeof(float)) * rows * channels * ears);
 
     // Every channel whose centre frequency is finite and whose column has
-    // more than half of its values finite; the others stay zero.
+    // more than half of its values finite; the others are cleared here (the
+    // output is made written-whole, not cleared by the host).
     std::vector<BiquadChannel> work;
     work.reserve(static_cast<size_t>(channels * ears));
     for (CountInt e = 0; e < ears; ++e) {
         const float* signal = in.ear(static_cast<int>(e));
         for (CountInt k = 0; k < channels; ++k) {
             const double* c = bank.data() + k * stride;
-            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) continue;
+            if (!std::isfinite(cfs[k]) || checkNumFiniteValsD(c, stride / 2, stride) != 0) {
+                std::memset(output + (e * channels + k) * rows, 0, sizeof(float) * static_cast<size_t>(rows));
+                continue;
+            }
             BiquadChannel ch;
             ch.coefs = c;
             ch.input = signal;

@@ -10,57 +10,7 @@
 #include "frame/operations.h"
 #include "frame/wave_helpers.h"
 #include "numeric/biquad_bank.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_FilterBiquadParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double earQ;
-    int QFlagParamsSet[1];
-    // /B
-    int BFlagEncountered;
-    double minBW;
-    int BFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double useRMSscales;
-    int RMSFlagParamsSet[1];
-    // /C
-    int CFlagEncountered;
-    double clearDelays;
-    int CFlagParamsSet[1];
-    // /D
-    int DFlagEncountered;
-    DataFolderAndName Delays;
-    int DFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName Filtered;
-    int DESTFlagParamsSet[1];
-    // /CF
-    int CFFlagEncountered;
-    double CF;
-    int CFFlagParamsSet[1];
-    // /L
-    int LFlagEncountered;
-    DataFolderAndName CFs;
-    int LFlagParamsSet[1];
-    // /COEF
-    int COEFFlagEncountered;
-    waveHndl BiquadCoefs;
-    int COEFFlagParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_FilterBiquad.h"   // Orvo_FilterBiquadParams, written from kTemplate
 
 namespace {
 

@@ -12,73 +12,7 @@
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "frame/wave_helpers.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_FilterBiquadCoefsParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double earQ;
-    int QFlagParamsSet[1];
-    // /B
-    int BFlagEncountered;
-    double minBW;
-    int BFlagParamsSet[1];
-    // /I
-    int IFlagEncountered;
-    DataFolderAndName Impulse;
-    double XScale;
-    double ImpulseMinCycles;
-    int IFlagParamsSet[3];
-    // /IE
-    int IEFlagEncountered;
-    DataFolderAndName ImpulseEnvelope;
-    double EnvXScale;
-    double ImpulseEnvelopeMinCycles;
-    int IEFlagParamsSet[3];
-    // /N
-    int NFlagEncountered;
-    double normalize;
-    int NFlagParamsSet[1];
-    // /FBC
-    int FBCFlagEncountered;
-    double FrontBufferCycles;
-    int FBCFlagParamsSet[1];
-    // /S
-    int SFlagEncountered;
-    DataFolderAndName ImpulseSpectrum;
-    double ImpulseSpectrumMinPoints;
-    int SFlagParamsSet[2];
-    // /SE
-    int SEFlagEncountered;
-    DataFolderAndName EnvelopeSpectrum;
-    double EnvelopeSpectrumMinPoints;
-    int SEFlagParamsSet[2];
-    // /W
-    int WFlagEncountered;
-    double refLevel;
-    int WFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double refHz;
-    int RMSFlagParamsSet[1];
-    int samplingFrequencyEncountered;
-    double samplingFrequency;
-    int samplingFrequencyParamsSet[1];
-    int CFEncountered;
-    double CF;
-    int CFParamsSet[1];
-    int BiquadCoefsEncountered;
-    DataFolderAndName BiquadCoefs;
-    int BiquadCoefsParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_FilterBiquadCoefs.h"   // Orvo_FilterBiquadCoefsParams, written from kTemplate
 
 namespace {
 

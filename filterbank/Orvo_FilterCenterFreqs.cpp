@@ -8,6 +8,7 @@
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/image_edges.h"
+#include "records/Orvo_FilterCenterFreqs.h"   // Orvo_FilterCenterFreqsParams, written from kTemplate
 
 namespace {
 
@@ -134,55 +135,6 @@ void getCenterFreqs(const CenterFreqSpec& spec, double* cf) {
 }
 
 }  // namespace
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_FilterCenterFreqsParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /T
-    int TFlagEncountered;
-    DataFolderAndName tickVals;
-    DataFolderAndName tickTxt;
-    int TFlagParamsSet[2];
-    // /E
-    int EFlagEncountered;
-    DataFolderAndName CFimageEdges;
-    int EFlagParamsSet[1];
-    // /R
-    int RFlagEncountered;
-    double round;
-    int RFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double earQ;
-    int QFlagParamsSet[1];
-    // /B
-    int BFlagEncountered;
-    double minBW;
-    int BFlagParamsSet[1];
-    // /TYPE
-    int TYPEFlagEncountered;
-    double growthType;
-    int TYPEFlagParamsSet[1];
-    int lowFreqEncountered;
-    double lowFreq;
-    int lowFreqParamsSet[1];
-    int highFreqEncountered;
-    double highFreq;
-    int highFreqParamsSet[1];
-    int numBandsEncountered;
-    double numBands;
-    int numBandsParamsSet[1];
-    int CFsEncountered;
-    DataFolderAndName CFs;
-    int CFsParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 int ExecuteOrvo_FilterCenterFreqs(Orvo_FilterCenterFreqsParams* p) {
     using namespace orvo;

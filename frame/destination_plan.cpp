@@ -199,6 +199,7 @@ int DestinationPlan::makeOne(PlannedDest& d) {
         else
             fill = DestFill::Zero;
     }
+    if (fill == DestFill::WrittenWhole) options |= kOpDestWaveContentsUndefined;
     if (int err = makeDestWave(d.dest, options, d.sizes[0], d.sizes[1], d.sizes[2], d.sizes[3], d.type))
         return err;
     d.made = true;

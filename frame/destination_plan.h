@@ -31,9 +31,11 @@ namespace orvo {
 
 // How a made destination's values start.
 enum class DestFill {
-    Undefined,   // as the host makes it: for outputs whose every value is written
+    Undefined,   // as the host makes it (cleared)
     Zero,        // all 0
     NaN,         // all NaN (float or double outputs)
+    WrittenWhole,   // not cleared at all: the operation writes every value
+                    // (a large output then lands on memory already mapped)
 };
 
 // A destination flag as the record holds it: `/X=DataFolderAndName:name`.

@@ -61,6 +61,9 @@ enum {
     kOpDestWaveChangeExistingWave = 0,      // not used by the plug-in
     kOpDestWaveOverwriteExistingWave = 4,   // 1|4 = 5: replace an existing wave
     kOpDestWaveMakeFreeWave = 8,
+    // The operation writes every value of the made wave: the host need not
+    // clear it (its contents are undefined until the operation writes them).
+    kOpDestWaveContentsUndefined = 16,
 };
 
 // ---- host error codes ------------------------------------------------------

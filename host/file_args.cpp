@@ -155,7 +155,9 @@ int OutputFile::open(const std::string& target, bool overwrite, std::string& err
         return HOST_BAD_ARGUMENT;
     }
     struct stat st;
+    replacing_ = false;
     if (::stat(target.c_str(), &st) == 0) {
+        replacing_ = true;
         if (S_ISDIR(st.st_mode)) {
             error = quoted(target) + " is a folder";
             return HOST_FILE_NOT_WRITABLE;
@@ -192,7 +194,7 @@ int OutputFile::commit(std::string& error) {
         return HOST_FILE_NOT_WRITABLE;
     }
     int fd = ::open(temp_.c_str(), O_RDWR);
-    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    bool synced = fd >= 0 && (!replacing_ || ::fsync(fd) == 0);
     int err = errno;
     if (fd >= 0) ::close(fd);
     if (!synced) {

@@ -47,7 +47,11 @@ void installWave(Folder* folder, std::unique_ptr<Wave> made);
 
 // A file written under a temporary name in the target's folder, renamed over
 // the target by commit(): an existing file is never truncated before the new
-// one is complete. The temporary file is removed unless committed.
+// one is complete. When it replaces a file, the new one is flushed to disk
+// before the rename, so that even a power cut leaves the old or the new
+// contents; a new file is not (nothing can be lost, and its write errors
+// are seen as the library writes). The temporary file is removed unless
+// committed.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -58,13 +62,15 @@ public:
     // temporary file. Returns 0 or a code with `error` set.
     int open(const std::string& target, bool overwrite, std::string& error);
     const std::string& tempPath() const { return temp_; }
-    // Flushes the temporary file to disk and renames it over the target.
+    // Renames the temporary file over the target (flushed to disk first
+    // when it replaces a file).
     int commit(std::string& error);
     void discard();
 
 private:
     std::string target_, temp_;
     bool committed_ = false;
+    bool replacing_ = false;
 };
 
 std::string lowerExtension(const std::string& path);

@@ -261,6 +261,28 @@ std::vector<CountInt> tailMap(const CountInt* dims, int rank) {
 template <typename T>
 void reorder(T* wave, T* block, CountInt rows, CountInt r0, CountInt n, const std::vector<CountInt>& map, bool toFile) {
     const CountInt tail = static_cast<CountInt>(map.size());
+    if (tail <= 16) {
+        // Few columns: one pass over the rows, every column read or written
+        // in order beside the block's consecutive elements.
+        T* cols[16];
+        for (CountInt t = 0; t < tail; ++t) cols[map[static_cast<size_t>(t)]] = wave + t * rows + r0;
+        if (tail == 2) {
+            T *a = cols[0], *b = cols[1];
+            if (toFile)
+                for (CountInt i = 0; i < n; ++i) block[2 * i] = a[i], block[2 * i + 1] = b[i];
+            else
+                for (CountInt i = 0; i < n; ++i) a[i] = block[2 * i], b[i] = block[2 * i + 1];
+            return;
+        }
+        for (CountInt i = 0; i < n; ++i) {
+            T* row = block + i * tail;
+            if (toFile)
+                for (CountInt u = 0; u < tail; ++u) row[u] = cols[u][i];
+            else
+                for (CountInt u = 0; u < tail; ++u) cols[u][i] = row[u];
+        }
+        return;
+    }
     for (CountInt i0 = 0; i0 < n; i0 += kTileRows) {
         CountInt i1 = std::min(n, i0 + kTileRows);
         for (CountInt t = 0; t < tail; ++t) {

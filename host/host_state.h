@@ -81,12 +81,17 @@ constexpr BCInt kPoisonBytesMax = BCInt(64) << 20;
 // (NaN as float or double, -1 as an integer), so that an operation still
 // reading a wave its own destination replaced or killed sees NaN, in every
 // build, rather than the old values the freed memory happens to hold.
-inline void freeBlock(OrvoWaveRec* block) {
-    if (!block) return;
-    if (block->dataBytes > 0 && block->dataBytes <= kPoisonBytesMax)
-        std::memset(reinterpret_cast<char*>(block) + kWaveDataOffset, 0xFF, static_cast<size_t>(block->dataBytes));
-    std::free(block->allocation);
-}
+//
+// Blocks of kKeptBlockBytes and more may instead be kept for the next
+// request for a block of the same size whose contents the caller will write
+// whole (newBlock with cleared false): at most kKeptBlocks of them, with
+// their data pages made inaccessible while kept, so that a read through a
+// stale pointer still faults. Sanitized builds keep none.
+void freeBlock(OrvoWaveRec* block);
+// Releases every kept block (when memory runs short, and at exit).
+void releaseKeptBlocks();
+constexpr BCInt kKeptBlockBytes = BCInt(16) << 20;
+constexpr int kKeptBlocks = 4;
 
 // A data block of bytes bytes after its header, on a 64-byte boundary, its
 // contents cleared or undefined; nullptr without memory.
@@ -258,16 +263,18 @@ int checkDimensionSizes(const CountInt dims[MAX_DIMENSIONS]);
 // when the data would not fit in memory.
 int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes);
 
-// A wave not yet in any folder, of that type and those sizes, data zero.
+// A wave not yet in any folder, of that type and those sizes, data zero (or,
+// with cleared false, undefined: for a caller that writes every value).
 int newWave(const std::string& name, int type, const CountInt dims[MAX_DIMENSIONS],
-            std::unique_ptr<Wave>& out);
+            std::unique_ptr<Wave>& out, bool cleared = true);
 // Puts a wave into a folder (the name must be free there).
 Wave* adoptWave(Folder* folder, std::unique_ptr<Wave> w);
 // Swaps everything but identity (name, folder, holds): the handle of `a`
 // then shows b's former contents.
 void swapContents(Wave& a, Wave& b);
-// Resets type, sizes, data (zero), scaling, units and labels.
-int resetWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]);
+// Resets type, sizes, data (zero, or undefined with cleared false), scaling,
+// units and labels.
+int resetWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS], bool cleared = true);
 // Changes sizes keeping every element at its flat position (new elements 0)
 // and converts values to the new type. type -1 keeps the type.
 int changeWaveFlat(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]);

@@ -1,4 +1,5 @@
 // Waves, data folders, variables, paths and handles of the stand-in host.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "host/host_state.h"
@@ -98,12 +100,143 @@ BCInt memoryLimit() {
 
 }  // namespace
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedMemory = true;
+#else
+constexpr bool kCheckedMemory = false;
+#endif
+#else
+constexpr bool kCheckedMemory = false;
+#endif
+
+// The whole pages inside a block's data, which a kept block makes
+// inaccessible (the header stays readable for the size).
+void dataPages(OrvoWaveRec* block, char** first, size_t* length) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(kWaveDataOffset);
+    auto end = begin + static_cast<uintptr_t>(block->dataBytes);
+    begin = (begin + page - 1) & ~(page - 1);
+    end &= ~(page - 1);
+    *first = reinterpret_cast<char*>(begin);
+    *length = end > begin ? size_t(end - begin) : 0;
+}
+
+struct KeptBlocks {
+    std::mutex mutex;
+    OrvoWaveRec* blocks[kKeptBlocks] = {};
+    uint64_t age[kKeptBlocks] = {};
+    uint64_t clock = 0;
+};
+
+KeptBlocks& kept() {
+    static auto* k = new KeptBlocks;   // never destroyed: blocks may be released during exit
+    return *k;
+}
+
+bool keepBlock(OrvoWaveRec* block) {
+    if (kCheckedMemory || block->dataBytes < kKeptBlockBytes) return false;
+    KeptBlocks& k = kept();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    int slot = 0;
+    for (int i = 0; i < kKeptBlocks; ++i) {
+        if (!k.blocks[i]) {
+            slot = i;
+            break;
+        }
+        if (k.age[i] < k.age[slot]) slot = i;
+    }
+    char* first = nullptr;
+    size_t length = 0;
+    dataPages(block, &first, &length);
+    if (length > 0 && mprotect(first, length, PROT_NONE) != 0) return false;
+    if (OrvoWaveRec* old = k.blocks[slot]) {
+        char* f = nullptr;
+        size_t n = 0;
+        dataPages(old, &f, &n);
+        if (n > 0) mprotect(f, n, PROT_READ | PROT_WRITE);
+        std::free(old->allocation);
+    }
+    k.blocks[slot] = block;
+    k.age[slot] = ++k.clock;
+    return true;
+}
+
+OrvoWaveRec* takeKeptBlock(BCInt bytes) {
+    if (kCheckedMemory || bytes < kKeptBlockBytes) return nullptr;
+    KeptBlocks& k = kept();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    for (int i = 0; i < kKeptBlocks; ++i) {
+        OrvoWaveRec* b = k.blocks[i];
+        if (!b || b->dataBytes != bytes) continue;
+        char* first = nullptr;
+        size_t length = 0;
+        dataPages(b, &first, &length);
+        if (length > 0 && mprotect(first, length, PROT_READ | PROT_WRITE) != 0) continue;
+        k.blocks[i] = nullptr;
+        return b;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void freeBlock(OrvoWaveRec* block) {
+    if (!block) return;
+    if (block->dataBytes > 0 && block->dataBytes <= kPoisonBytesMax)
+        std::memset(reinterpret_cast<char*>(block) + kWaveDataOffset, 0xFF, static_cast<size_t>(block->dataBytes));
+    if (keepBlock(block)) return;
+    std::free(block->allocation);
+}
+
+void releaseKeptBlocks() {
+    for (;;) {
+        OrvoWaveRec* b = nullptr;
+        {
+            KeptBlocks& k = kept();
+            std::lock_guard<std::mutex> lock(k.mutex);
+            for (auto& slot : k.blocks)
+                if (slot) {
+                    b = slot;
+                    slot = nullptr;
+                    break;
+                }
+        }
+        if (!b) return;
+        char* first = nullptr;
+        size_t length = 0;
+        dataPages(b, &first, &length);
+        if (length > 0) mprotect(first, length, PROT_READ | PROT_WRITE);
+        std::free(b->allocation);
+    }
+}
+
 OrvoWaveRec* newBlock(BCInt bytes, bool cleared) {
+    // A block the caller writes whole may be one kept from an earlier wave of
+    // the same size, already mapped.
+    if (!cleared)
+        if (OrvoWaveRec* b = takeKeptBlock(bytes)) return b;
     // calloc leaves large blocks to the kernel's zero pages; the block (and so
     // the data after its 64-byte header) starts on a 64-byte boundary.
     const size_t size = static_cast<size_t>(kWaveDataOffset + bytes + kWaveDataOffset);
     void* p = cleared ? std::calloc(1, size) : std::malloc(size);
+    if (!p) {
+        releaseKeptBlocks();
+        p = cleared ? std::calloc(1, size) : std::malloc(size);
+    }
     if (!p) return nullptr;
+    // Large blocks in 2 MB pages where the kernel offers them on request:
+    // the first touch of a 230 MB wave then costs a hundred faults, not 56000.
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (size >= 2 * kHuge) {
+        uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+        uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
     auto at = (reinterpret_cast<uintptr_t>(p) + kWaveDataOffset - 1) & ~uintptr_t(kWaveDataOffset - 1);
     auto* block = reinterpret_cast<OrvoWaveRec*>(at);
     block->wave = nullptr;
@@ -140,8 +273,8 @@ int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes) {
 
 namespace {
 
-int allocBlock(Wave& w, BCInt bytes) {
-    OrvoWaveRec* block = newBlock(bytes, true);
+int allocBlock(Wave& w, BCInt bytes, bool cleared) {
+    OrvoWaveRec* block = newBlock(bytes, cleared);
     if (!block) return NOMEM;
     freeBlock(w.block);
     w.block = block;
@@ -199,7 +332,7 @@ std::string numberText(double v) {
 }  // namespace
 
 int newWave(const std::string& name, int type, const CountInt dims[MAX_DIMENSIONS],
-            std::unique_ptr<Wave>& out) {
+            std::unique_ptr<Wave>& out, bool cleared) {
     if (!isSupportedType(type)) return HOST_WRONG_WAVE_TYPE;
     BCInt bytes = 0;
     if (int rc = checkedBytes(type, dims, &bytes)) return rc;
@@ -207,7 +340,7 @@ int newWave(const std::string& name, int type, const CountInt dims[MAX_DIMENSION
     w->name = name;
     w->type = type;
     for (int d = 0; d < MAX_DIMENSIONS; ++d) w->dims[d] = dims[d];
-    if (int rc = allocBlock(*w, bytes)) return rc;
+    if (int rc = allocBlock(*w, bytes, cleared || type == TEXT_WAVE_TYPE)) return rc;
     if (type == TEXT_WAVE_TYPE) {
         // Host routines return codes: the plug-in never sees an exception.
         try {
@@ -250,17 +383,6 @@ void swapContents(Wave& a, Wave& b) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCheckedMemory = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCheckedMemory = true;
-#else
-constexpr bool kCheckedMemory = false;
-#endif
-#else
-constexpr bool kCheckedMemory = false;
-#endif
 
 // From this size a block comes straight from the kernel, whose first-touch
 // zeroing runs several times slower than clearing pages already mapped.
@@ -271,7 +393,7 @@ constexpr BCInt kReuseBytes = BCInt(16) << 20;
 // mapped pages instead of paying for fresh ones and unmapping the old.
 // Sanitized builds always take a fresh block, so reading a replaced wave's
 // former data stays a detected use after free.
-bool reuseBlock(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]) {
+bool reuseBlock(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS], bool cleared) {
     if (kCheckedMemory || !w.block || type == TEXT_WAVE_TYPE || w.type == TEXT_WAVE_TYPE) return false;
     if (!isSupportedType(type)) return false;
     BCInt bytes = 0, oldBytes = 0;
@@ -282,17 +404,17 @@ bool reuseBlock(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]) {
     fresh->type = type;
     for (int d = 0; d < MAX_DIMENSIONS; ++d) fresh->dims[d] = dims[d];
     std::swap(fresh->block, w.block);
-    std::memset(dataOf(*fresh), 0, static_cast<size_t>(bytes));
+    if (cleared) std::memset(dataOf(*fresh), 0, static_cast<size_t>(bytes));
     swapContents(w, *fresh);    // fresh takes the former settings and no block
     return true;
 }
 
 }  // namespace
 
-int resetWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS]) {
-    if (reuseBlock(w, type, dims)) return 0;
+int resetWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS], bool cleared) {
+    if (reuseBlock(w, type, dims, cleared)) return 0;
     std::unique_ptr<Wave> fresh;
-    if (int rc = newWave(w.name, type, dims, fresh)) return rc;
+    if (int rc = newWave(w.name, type, dims, fresh, cleared)) return rc;
     swapContents(w, *fresh);    // fresh frees the former block
     return 0;
 }

@@ -66,6 +66,40 @@ bool cutShort(const char* log) {
     return false;
 }
 
+// Frames of interleaved samples into the columns of a wave of `rows` rows.
+void deinterleave(const float* in, float* out, CountInt rows, CountInt channels, CountInt frames) {
+    if (channels == 1) {
+        std::copy_n(in, frames, out);
+    } else if (channels == 2) {
+        float *l = out, *r = out + rows;
+        for (CountInt i = 0; i < frames; ++i) l[i] = in[2 * i], r[i] = in[2 * i + 1];
+    } else {
+        for (CountInt i = 0; i < frames; ++i)
+            for (CountInt c = 0; c < channels; ++c) out[c * rows + i] = in[i * channels + c];
+    }
+}
+
+// Rows [r0, r0 + n) of a real wave as interleaved float frames, divided by pa.
+void interleave(const Wave& w, CountInt r0, CountInt n, CountInt channels, double pa, float* frames) {
+    const CountInt rows = w.dims[0];
+    if (w.type == NT_FP32) {
+        const float* data = reinterpret_cast<const float*>(dataOf(w)) + r0;
+        for (CountInt c = 0; c < channels; ++c) {
+            const float* col = data + c * rows;
+            if (pa == 1)
+                for (CountInt i = 0; i < n; ++i) frames[i * channels + c] = col[i];
+            else
+                for (CountInt i = 0; i < n; ++i) frames[i * channels + c] = static_cast<float>(col[i] / pa);
+        }
+        return;
+    }
+    for (CountInt c = 0; c < channels; ++c)
+        for (CountInt i = 0; i < n; ++i) {
+            double v = readReal(w, c * rows + r0 + i);
+            frames[i * channels + c] = static_cast<float>(pa == 1 ? v : v / pa);
+        }
+}
+
 int readFullScale(FileArgs& a, double& pa) {
     if (a.needAssign("FS") || a.number(pa, true)) return a.f.code;
     if (!(pa > 0) || !std::isfinite(pa))
@@ -122,16 +156,11 @@ int cmdLoadSound(HostState& hs, Scanner& sc, Fail& f) {
             return a.fail(HOST_FILE_NOT_READABLE, "cannot load " + quoted(file) + ": the file ends after " +
                                                       std::to_string(done + std::max<sf_count_t>(got, 0)) + " of " +
                                                       std::to_string(rows) + " frames");
-        for (CountInt c = 0; c < channels; ++c) {
-            float* col = out + c * rows + done;
-            const float* src = block.data() + c;
-            if (pa == 1)
-                for (sf_count_t i = 0; i < got; ++i) col[i] = src[i * channels];
-            else
-                for (sf_count_t i = 0; i < got; ++i) col[i] = src[i * channels] * scale;
-        }
+        deinterleave(block.data(), out + done, rows, channels, got);
         done += got;
     }
+    if (pa != 1)
+        for (CountInt k = 0, n = rows * channels; k < n; ++k) out[k] *= scale;
     w->delta[0] = 1.0 / info.samplerate;
     w->units[0] = "s";
     w->dataUnits = "Pa";
@@ -212,22 +241,18 @@ int cmdSaveSound(HostState& hs, Scanner& sc, Fail& f) {
     long long clipped = 0;
     for (CountInt done = 0; done < rows;) {
         CountInt n = std::min<CountInt>(blockFrames, rows - done);
-        for (CountInt c = 0; c < channels; ++c) {
+        if (isFloat) interleave(*w, done, n, channels, pa, fblock.data());
+        for (CountInt c = 0; c < channels && !isFloat; ++c) {
             CountInt base = c * rows + done;
-            if (isFloat) {
-                for (CountInt i = 0; i < n; ++i) {
-                    double v = readReal(*w, base + i);
-                    fblock[static_cast<size_t>(i * channels + c)] = static_cast<float>(pa == 1 ? v : v / pa);
+            const float* f32 = w->type == NT_FP32 ? reinterpret_cast<const float*>(dataOf(*w)) + base : nullptr;
+            for (CountInt i = 0; i < n; ++i) {
+                double v = f32 ? f32[i] : readReal(*w, base + i);
+                double q = std::nearbyint(v / pa * codeScale);
+                if (!(q >= lo && q <= hi)) {
+                    ++clipped;
+                    q = q > hi ? hi : (q < lo ? lo : 0);   // NaN writes silence
                 }
-            } else {
-                for (CountInt i = 0; i < n; ++i) {
-                    double q = std::nearbyint(readReal(*w, base + i) / pa * codeScale);
-                    if (!(q >= lo && q <= hi)) {
-                        ++clipped;
-                        q = q > hi ? hi : (q < lo ? lo : 0);   // NaN writes silence
-                    }
-                    iblock[static_cast<size_t>(i * channels + c)] = static_cast<int>(static_cast<unsigned>(static_cast<int>(q)) << shift);
-                }
+                iblock[static_cast<size_t>(i * channels + c)] = static_cast<int>(static_cast<unsigned>(static_cast<int>(q)) << shift);
             }
         }
         sf_count_t put = isFloat ? sf_writef_float(out, fblock.data(), n) : sf_writef_int(out, iblock.data(), n);

@@ -205,10 +205,12 @@ int GetOperationDestWave(DataFolderHandle dfH, const char* name, int destWaveRef
     if (!isSupportedType(dataType)) return HOST_WRONG_WAVE_TYPE;
     CountInt dims[MAX_DIMENSIONS];
     if (int rc = dimsFromList(dimensionSizes, dims, nullptr)) return rc;
+    const bool cleared = (options & kOpDestWaveContentsUndefined) == 0;
+    options &= ~kOpDestWaveContentsUndefined;
     if (options & kOpDestWaveMakeFreeWave) {
         std::unique_ptr<Wave> w;
         std::string freeName = name && isValidName(name) ? name : "_free_";
-        if (int rc = newWave(freeName, dataType, dims, w)) return rc;
+        if (int rc = newWave(freeName, dataType, dims, w, cleared)) return rc;
         w->isFree = true;
         *destWaveH = handleOf(w.get());
         hs.freeWaves.push_back(std::move(w));
@@ -226,14 +228,14 @@ int GetOperationDestWave(DataFolderHandle dfH, const char* name, int destWaveRef
             *destWaveH = handleOf(w);
             return NAME_IN_USE;
         }
-        int rc = (options & kOpDestWaveOverwriteExistingWave) ? resetWave(*w, dataType, dims)
+        int rc = (options & kOpDestWaveOverwriteExistingWave) ? resetWave(*w, dataType, dims, cleared)
                                                                 : changeWaveFlat(*w, dataType, dims);
         if (rc) return rc;
         *destWaveH = handleOf(w);
         return 0;
     }
     std::unique_ptr<Wave> w;
-    if (int rc = newWave(name, dataType, dims, w)) return rc;
+    if (int rc = newWave(name, dataType, dims, w, cleared)) return rc;
     *destWaveH = handleOf(adoptWave(f, std::move(w)));
     if (destWaveCreated) *destWaveCreated = 1;
     return 0;

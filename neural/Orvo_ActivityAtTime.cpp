@@ -344,33 +344,13 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
         if (int err = setUnits(d->wave(), 0, rowUnits)) return err;
         if (int err = setUnits(d->wave(), 1, "ch")) return err;
     }
-    if (accruals.made) {
-        if (int err = setUnits(accruals.wave(), 0, "points")) return err;
-        if (int err = setUnits(accruals.wave(), 1, "Hz")) return err;
-        if (int err = setUnits(accruals.wave(), -1, "accrual")) return err;
-    }
-    if (limitTimes.made) {
-        if (int err = setUnits(limitTimes.wave(), 0, "Hz")) return err;
-        if (int err = setUnits(limitTimes.wave(), -1, "s")) return err;
-    }
-    if (scaled.made) {
-        if (int err = setUnits(scaled.wave(), 0, "Hz")) return err;
-        if (int err = setUnits(scaled.wave(), -1, "activity")) return err;
-        std::copy(set.scaledLimits.begin(), set.scaledLimits.end(), scaled.data<float>());
-    }
-    if (lastWeights.made) {
-        if (int err = setUnits(lastWeights.wave(), 0, "Hz")) return err;
-        if (int err = setUnits(lastWeights.wave(), -1, "Wt")) return err;
-    }
 
     // 18. The kernel over every channel, highest centre frequency first.
-    std::vector<float> times(size_t(C), 0.0f);
+    std::vector<float> times;
     ActAT a;
     fillKernelInputs(in, a);
     fillKernelSettings(set, a);
-    a.scaledLimits = scaled.made ? scaled.data<float>() : nullptr;
-    a.limitTimes = limitTimes.made ? limitTimes.data<float>() : times.data();
-    a.lastWeights = lastWeights.made ? lastWeights.data<float>() : nullptr;
+    if (int err = finishCommonOutputs(set, accruals, limitTimes, scaled, lastWeights, a, times)) return err;
     a.statsMode = statsMode;
     a.maxITD = static_cast<float>(maxITD), a.minITD = static_cast<float>(-maxITD);
     a.itdDelta = static_cast<float>(itdStep);
@@ -381,7 +361,6 @@ int ExecuteOrvo_ActivityAtTime(Orvo_ActivityAtTimeParams* p) {
     a.halfmaxActRight = hRight.made ? hRight.data<float>() : nullptr;
     a.maxPoints = mPoints.made ? mPoints.data<float>() : nullptr;
     a.halfmaxPoints = hPoints.made ? hPoints.data<float>() : nullptr;
-    a.accruals = accruals.made ? accruals.data<float>() : nullptr;
     const std::vector<int64_t> order = channelOrder(in);
     std::vector<int> failed(size_t(C), 0);
     parallelFor(C, [&](int64_t i) { failed[order[i]] = doAtTimeActivities(order[i], a); });

@@ -385,24 +385,6 @@ int ExecuteOrvo_ActivityOverTime(Orvo_ActivityOverTimeParams* p) {
         if (int err = setUnits(d->wave(), 2, "ch")) return err;
         if (int err = setUnits(d->wave(), -1, axisUnits)) return err;
     }
-    if (accruals.made) {
-        if (int err = setUnits(accruals.wave(), 0, "points")) return err;
-        if (int err = setUnits(accruals.wave(), 1, "Hz")) return err;
-        if (int err = setUnits(accruals.wave(), -1, "accrual")) return err;
-    }
-    if (limitTimes.made) {
-        if (int err = setUnits(limitTimes.wave(), 0, "Hz")) return err;
-        if (int err = setUnits(limitTimes.wave(), -1, "s")) return err;
-    }
-    if (scaled.made) {
-        if (int err = setUnits(scaled.wave(), 0, "Hz")) return err;
-        if (int err = setUnits(scaled.wave(), -1, "activity")) return err;
-        std::copy(set.scaledLimits.begin(), set.scaledLimits.end(), scaled.data<float>());
-    }
-    if (lastWeights.made) {
-        if (int err = setUnits(lastWeights.wave(), 0, "Hz")) return err;
-        if (int err = setUnits(lastWeights.wave(), -1, "Wt")) return err;
-    }
 
     // Per-channel waves in their folders.
     DataFolderHandle parent = p->DFFlagEncountered ? p->DFFolder : nullptr;
@@ -488,15 +470,12 @@ int ExecuteOrvo_ActivityOverTime(Orvo_ActivityOverTimeParams* p) {
     }
 
     // 10. The kernel over every channel, highest centre frequency first.
-    std::vector<float> times(size_t(C), 0.0f);
+    std::vector<float> times;
     ActOT o;
     ActAT& a = o.in;
     fillKernelInputs(in, a);
     fillKernelSettings(set, a);
-    a.scaledLimits = scaled.made ? scaled.data<float>() : nullptr;
-    a.limitTimes = limitTimes.made ? limitTimes.data<float>() : times.data();
-    a.lastWeights = lastWeights.made ? lastWeights.data<float>() : nullptr;
-    a.accruals = accruals.made ? accruals.data<float>() : nullptr;
+    if (int err = finishCommonOutputs(set, accruals, limitTimes, scaled, lastWeights, a, times)) return err;
     o.getITD = getITD;
     o.maxLeft = images[0].data(), o.maxRight = images[1].data();
     o.halfmaxLeft = images[2].data(), o.halfmaxRight = images[3].data();

@@ -429,6 +429,33 @@ void fillKernelSettings(const ActivitySettings& s, ActAT& a) {
     a.pointsAtLimitsToNaN = s.pointsToNaN;
 }
 
+int finishCommonOutputs(const ActivitySettings& s, PlannedDest& accruals, PlannedDest& limitTimes, PlannedDest& scaled,
+                        PlannedDest& lastWeights, ActAT& a, std::vector<float>& scratchTimes) {
+    struct Units {
+        PlannedDest* d;
+        const char* rows;
+        const char* columns;
+        const char* data;
+    } units[] = {{&accruals, "points", "Hz", "accrual"},
+                 {&limitTimes, "Hz", nullptr, "s"},
+                 {&scaled, "Hz", nullptr, "activity"},
+                 {&lastWeights, "Hz", nullptr, "Wt"}};
+    for (const Units& u : units) {
+        if (!u.d->made) continue;
+        if (int err = setUnits(u.d->wave(), 0, u.rows)) return err;
+        if (u.columns)
+            if (int err = setUnits(u.d->wave(), 1, u.columns)) return err;
+        if (int err = setUnits(u.d->wave(), -1, u.data)) return err;
+    }
+    if (scaled.made) std::copy(s.scaledLimits.begin(), s.scaledLimits.end(), scaled.data<float>());
+    scratchTimes.assign(s.scaledLimits.size(), 0.0f);
+    a.scaledLimits = scaled.made ? scaled.data<float>() : nullptr;
+    a.limitTimes = limitTimes.made ? limitTimes.data<float>() : scratchTimes.data();
+    a.lastWeights = lastWeights.made ? lastWeights.data<float>() : nullptr;
+    a.accruals = accruals.made ? accruals.data<float>() : nullptr;
+    return 0;
+}
+
 std::vector<int64_t> channelOrder(const ActivityInputs& in) {
     std::vector<int64_t> order(size_t(in.numChannels));
     std::iota(order.begin(), order.end(), 0);

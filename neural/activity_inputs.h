@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 #include "neural/activity_kernel.h"
 
@@ -208,6 +209,12 @@ ActivityKeywords activityKeywords(const Params* p) {
     k.envSet[0] = p->ENVKeyParamsSet[0], k.envSet[1] = p->ENVKeyParamsSet[1];
     return k;
 }
+
+// Units of the accrual table, limit times, scaled limits and last weights
+// (those made), the scaled limits written, and the four into the kernel
+// record (limit times into scratchTimes when not asked for).
+int finishCommonOutputs(const ActivitySettings& s, PlannedDest& accruals, PlannedDest& limitTimes, PlannedDest& scaled,
+                        PlannedDest& lastWeights, ActAT& a, std::vector<float>& scratchTimes);
 
 // The settings into the kernel record (limit, modes, windows, label options).
 void fillKernelSettings(const ActivitySettings& s, ActAT& a);

@@ -67,13 +67,15 @@ void scale(float* v, int64_t n, float s) {
 // -infinity when none) when wanted.
 __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, float* __restrict R,
                                                         const float* __restrict a, const float* __restrict b, float w,
-                                                        int64_t n, float* mL, float* mR) {
-    const __m256 vw = _mm256_set1_ps(w);
+                                                        int64_t n, float* mL, float* mR, float sL, float sR) {
+    const __m256 vw = _mm256_set1_ps(w), vl = _mm256_set1_ps(sL), vr = _mm256_set1_ps(sR);
     __m256 ml = _mm256_set1_ps(kNoneF), mr = ml;
     int64_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        const __m256 l = _mm256_add_ps(_mm256_loadu_ps(L + j), _mm256_mul_ps(_mm256_loadu_ps(a + j), vw));
-        const __m256 r = _mm256_add_ps(_mm256_loadu_ps(R + j), _mm256_mul_ps(_mm256_loadu_ps(b + j), vw));
+        const __m256 l =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(L + j), vl), _mm256_mul_ps(_mm256_loadu_ps(a + j), vw));
+        const __m256 r =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(R + j), vr), _mm256_mul_ps(_mm256_loadu_ps(b + j), vw));
         _mm256_storeu_ps(L + j, l);
         _mm256_storeu_ps(R + j, r);
         ml = _mm256_max_ps(l, ml);
@@ -88,8 +90,8 @@ __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, flo
         xr = lanesR[i] > xr ? lanesR[i] : xr;
     }
     for (; j < n; ++j) {
-        L[j] += a[j] * w;
-        R[j] += b[j] * w;
+        L[j] = L[j] * sL + a[j] * w;
+        R[j] = R[j] * sR + b[j] * w;
         xl = L[j] > xl ? L[j] : xl;
         xr = R[j] > xr ? R[j] : xr;
     }
@@ -97,13 +99,14 @@ __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, flo
     *mR = xr;
 }
 
+// The same with L and R first multiplied by sL and sR (1 leaves them exact).
 void accumulatePair(float* __restrict L, float* __restrict R, const float* __restrict a, const float* __restrict b,
-                    float w, int64_t n, float* mL, float* mR) {
-    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR);
+                    float w, int64_t n, float* mL, float* mR, float sL = 1, float sR = 1) {
+    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR, sL, sR);
     float xl = kNoneF, xr = kNoneF;
     for (int64_t j = 0; j < n; ++j) {
-        L[j] += a[j] * w;
-        R[j] += b[j] * w;
+        L[j] = L[j] * sL + a[j] * w;
+        R[j] = R[j] * sR + b[j] * w;
         xl = L[j] > xl ? L[j] : xl;
         xr = R[j] > xr ? R[j] : xr;
     }
@@ -130,15 +133,24 @@ void accrue(float* column, float* factors, int64_t k, float P, float s, int limi
 namespace {
 
 // The limit step with the two maxima already known (NaN when none).
+// With pending factors the scaling is not done here but kept for the next
+// pass over the activities (which multiplies first, as scaling here would).
 void applyLimit(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float* R, int64_t N, float mL, float mR,
-                AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f) {
+                AccrualColumns* acc, const float* xs, float* limitTimes, LimitFlags& f, float* pendingL = nullptr,
+                float* pendingR = nullptr) {
+    auto scaleSide = [&](float* v, float* pending, float by) {
+        if (pending)
+            *pending = by;
+        else
+            scale(v, N, by);
+    };
     bool followTime;
     if (ihcIndex > 0) {
         const float M = std::isnan(mL) ? mR : std::max(mL, mR);
         const float s = P / M;
         if (M > P) {
-            scale(L, N, s);
-            scale(R, N, s);
+            scaleSide(L, pendingL, s);
+            scaleSide(R, pendingR, s);
         }
         if (s < 1) f.limited = f.leftLimited = f.rightLimited = 1;
         followTime = f.limited == 0;
@@ -148,8 +160,8 @@ void applyLimit(int64_t ch, int64_t k, float P, float ihcIndex, float* L, float*
         }
     } else {
         const float sL = P / mL, sR = P / mR;
-        if (mL > P) scale(L, N, sL);
-        if (mR > P) scale(R, N, sR);
+        if (mL > P) scaleSide(L, pendingL, sL);
+        if (mR > P) scaleSide(R, pendingR, sR);
         if (sL < 1) f.leftLimited = 1, f.limited = 2;
         if (sR < 1) f.rightLimited = 1, f.limited = 3;
         followTime = f.leftLimited == 0 || f.rightLimited == 0;
@@ -193,8 +205,7 @@ float largestMagnitude(const float* v, int64_t n) {
 
 void fold(float* v, int64_t n, float peak) {
     const float half = peak / 2;
-    for (int64_t j = 0; j < n; ++j)
-        if (v[j] >= half) v[j] = peak - v[j];
+    for (int64_t j = 0; j < n; ++j) v[j] = v[j] >= half ? peak - v[j] : v[j];   // NaN stays
 }
 
 }  // namespace
@@ -335,19 +346,109 @@ void writePeaks(const ActAT& a, int64_t ch, float* table, const float* labels, c
     }
 }
 
+// One channel's cues as both runs take them: views of its columns, the
+// envelope scale and ILD ratio, the accrual columns and the limiting state.
+struct ChannelCues {
+    const ActAT& a;
+    const int64_t ch;
+    const double cf;
+    int64_t n = 0;
+    const float *xs, *ipds, *ilds, *wts;
+    bool useIPD, useILD;
+    float e, r;
+    AccrualColumns acc;
+    std::vector<float> leftFactors, rightFactors;
+    LimitFlags flags;
+    // Limit scales not yet applied to L and R: the next cue's pass applies
+    // them, settle() before anything reads the activities.
+    float pendingL = 1, pendingR = 1;
+
+    ChannelCues(const ActAT& at, int64_t channel) : a(at), ch(channel), cf(at.cfs[channel]) {
+        const int64_t rows = a.numCueRows;
+        const float count = std::trunc(a.ns[ch]);
+        n = count > 0 ? static_cast<int64_t>(std::min<double>(count, double(rows))) : 0;
+        xs = a.xs + ch * rows;
+        ipds = a.ipds ? a.ipds + ch * rows : nullptr;
+        ilds = a.ilds ? a.ilds + ch * rows : nullptr;
+        wts = a.weights ? a.weights + ch * rows : nullptr;
+        useIPD = ipds && a.ipdNeurons;
+        useILD = ilds && a.ildNeurons;
+        e = a.envWidths ? a.neuronWidth / a.envWidths[ch] : -1.0f;
+        r = (a.ildLabelMax - a.ildLabelMin) / (a.ipdHalfMaxMax - a.ipdHalfMaxMin);
+        if (e > 0) r /= e;
+        if (a.accruals) {
+            acc.left = a.accruals + ch * rows;
+            acc.right = a.accruals + rows * a.numChannels + ch * rows;
+            std::fill(acc.left, acc.left + rows, kNaNf);
+            std::fill(acc.right, acc.right + rows, kNaNf);
+            leftFactors.assign(size_t(rows), 1.0f);
+            rightFactors.assign(size_t(rows), 1.0f);
+            acc.leftFactors = leftFactors.data();
+            acc.rightFactors = rightFactors.data();
+        }
+    }
+
+    float ipdValue(float v) const {
+        if (e > 0) v *= e;
+        return std::clamp(v, -a.ipdMaxX, a.ipdMaxX);
+    }
+    float ildValue(float v) const {
+        v = std::clamp(v, -a.ildMaxX, a.ildMaxX);
+        if (a.scaleILDtoITD) v = static_cast<float>(double(v) * cf / double(r));
+        return v;
+    }
+
+    // Cue k into L and R, then the limit: false when the cue is skipped
+    // (outside the time window, a weight or a cue value without a number).
+    bool step(int64_t k, float* L, float* R) {
+        const int64_t N = a.numNeurons;
+        const float t = xs[k];
+        if (t < a.startTime || t > a.endTime) return false;
+        const float w = wts ? wts[k] : 1.0f;
+        if (!std::isfinite(w)) return false;
+        // A cue without a number has no bin: it is skipped as a whole.
+        if ((useIPD && std::isnan(ipds[k])) || (useILD && std::isnan(ilds[k]))) return false;
+        if (a.lastWeights) a.lastWeights[ch] = w;
+        float mL = kNoneF, mR = kNoneF;
+        if (useIPD) {
+            const float v = ipds[k];
+            accumulatePair(L, R, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
+                           a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N, &mL,
+                           &mR, pendingL, pendingR);
+            pendingL = pendingR = 1;
+        }
+        if (useILD) {
+            const float v = ilds[k];
+            accumulatePair(L, R, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
+                           a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N, &mL,
+                           &mR, pendingL, pendingR);
+            pendingL = pendingR = 1;
+        }
+        applyLimit(ch, k, a.activityLimit, a.ihcIndex, L, R, N, mL == kNoneF ? kNaNf : mL, mR == kNoneF ? kNaNf : mR,
+                   a.accruals ? &acc : nullptr, xs, a.limitTimes, flags, &pendingL, &pendingR);
+        return true;
+    }
+
+    // The pending limit scales applied.
+    void settle(float* L, float* R) {
+        const int64_t N = a.numNeurons;
+        if (pendingL != 1) scale(L, N, pendingL);
+        if (pendingR != 1) scale(R, N, pendingR);
+        pendingL = pendingR = 1;
+    }
+
+    // The accruals in the final scale.
+    void finish() {
+        if (!a.accruals) return;
+        finishAccruals(acc.left, acc.leftFactors, n);
+        finishAccruals(acc.right, acc.rightFactors, n);
+    }
+};
+
 int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
     const double cf = a.cfs[ch];
     const int64_t N = a.numNeurons;
-    const int64_t rows = a.numCueRows;
-    const float nValue = std::trunc(a.ns[ch]);
-    const int64_t n = nValue > 0 ? static_cast<int64_t>(std::min<double>(nValue, double(rows))) : 0;
-    const float* xs = a.xs + ch * rows;
-    const float* ipds = a.ipds ? a.ipds + ch * rows : nullptr;
-    const float* ilds = a.ilds ? a.ilds + ch * rows : nullptr;
-    const float* wts = a.weights ? a.weights + ch * rows : nullptr;
-    const bool useIPD = ipds && a.ipdNeurons;
-    const bool useILD = ilds && a.ildNeurons;
-
+    ChannelCues cues(a, ch);
     s.L.assign(N, 0.0f);
     s.R.assign(N, 0.0f);
     const bool stats = a.statsMode > 0;
@@ -360,60 +461,14 @@ int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
         s.QL.assign(N, 0.0);
         s.QR.assign(N, 0.0);
     }
-    AccrualColumns acc;
-    if (a.accruals) {
-        acc.left = a.accruals + ch * rows;
-        acc.right = a.accruals + rows * a.numChannels + ch * rows;
-        std::fill(acc.left, acc.left + rows, kNaNf);
-        std::fill(acc.right, acc.right + rows, kNaNf);
-        s.leftFactors.assign(rows, 1.0f);
-        s.rightFactors.assign(rows, 1.0f);
-        acc.leftFactors = s.leftFactors.data();
-        acc.rightFactors = s.rightFactors.data();
-    }
-    LimitFlags flags;
-
-    // Envelope scale and the ILD-to-IPD ratio.
-    const float e = a.envWidths ? a.neuronWidth / a.envWidths[ch] : -1.0f;
-    float r = (a.ildLabelMax - a.ildLabelMin) / (a.ipdHalfMaxMax - a.ipdHalfMaxMin);
-    if (e > 0) r /= e;
-    auto ildValue = [&](float v) {
-        v = std::clamp(v, -a.ildMaxX, a.ildMaxX);
-        if (a.scaleILDtoITD) v = static_cast<float>(double(v) * cf / double(r));
-        return v;
-    };
-    auto ipdValue = [&](float v) {
-        if (e > 0) v *= e;
-        return std::clamp(v, -a.ipdMaxX, a.ipdMaxX);
-    };
-
+    const float e = cues.e;
     int64_t averaged = 0;
     float* L = s.L.data();
     float* R = s.R.data();
-    for (int64_t k = 0; k < n; ++k) {
-        const float t = xs[k];
-        if (t < a.startTime || t > a.endTime) continue;
-        const float w = wts ? wts[k] : 1.0f;
-        if (!std::isfinite(w)) continue;
-        // A cue without a number has no bin: it is skipped as a whole.
-        if ((useIPD && std::isnan(ipds[k])) || (useILD && std::isnan(ilds[k]))) continue;
-        if (a.lastWeights) a.lastWeights[ch] = w;
-        float mL = kNoneF, mR = kNoneF;
-        if (useIPD) {
-            const float v = ipds[k];
-            accumulatePair(L, R, a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
-                           a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N, &mL,
-                           &mR);
-        }
-        if (useILD) {
-            const float v = ilds[k];
-            accumulatePair(L, R, a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
-                           a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N, &mL,
-                           &mR);
-        }
-        applyLimit(ch, k, a.activityLimit, a.ihcIndex, L, R, N, mL == kNoneF ? kNaNf : mL, mR == kNoneF ? kNaNf : mR,
-                   a.accruals ? &acc : nullptr, xs, a.limitTimes, flags);
-        if (stats && flags.limited) {
+    for (int64_t k = 0; k < cues.n; ++k) {
+        if (!cues.step(k, L, R)) continue;
+        if (stats) cues.settle(L, R);
+        if (stats && cues.flags.limited) {
             for (int64_t j = 0; j < N; ++j) {
                 s.SL[j] += L[j];
                 s.SR[j] += R[j];
@@ -426,10 +481,8 @@ int runChannel(int64_t ch, const ActAT& a, Scratch& s) {
             ++averaged;
         }
     }
-    if (a.accruals) {
-        finishAccruals(acc.left, acc.leftFactors, n);
-        finishAccruals(acc.right, acc.rightFactors, n);
-    }
+    cues.settle(L, R);
+    cues.finish();
 
     // Means (NaN for a channel that never reached the limit) and sample
     // standard deviations over the cues after the limit.
@@ -505,7 +558,7 @@ namespace {
 // Rows of one image gathered kBlock cues at a time and written column block
 // by column block: image element (k, j) lies at j n + k.
 struct RowBlocks {
-    static constexpr int64_t kBlock = 32;
+    static constexpr int64_t kBlock = 64;
     float* image = nullptr;
     int64_t rows = 0, N = 0, first = 0, count = 0;
     std::vector<float> buffer;   // kBlock x N, row-major
@@ -527,9 +580,16 @@ struct RowBlocks {
     }
     void flush() {
         if (!image || count == 0) return;
-        for (int64_t j = 0; j < N; ++j) {
-            float* col = image + j * rows + first;
-            for (int64_t r = 0; r < count; ++r) col[r] = buffer[r * N + j];
+        // Sixteen columns at a time: each buffered row gives one cache line
+        // to sixteen column segments that fill line by line.
+        constexpr int64_t kColumns = 16;
+        for (int64_t j0 = 0; j0 < N; j0 += kColumns) {
+            const int64_t width = std::min(kColumns, N - j0);
+            float* col = image + j0 * rows + first;
+            for (int64_t r = 0; r < count; ++r) {
+                const float* src = buffer.data() + r * N + j0;
+                for (int64_t jj = 0; jj < width; ++jj) col[jj * rows + r] = src[jj];
+            }
         }
         count = 0;
     }
@@ -543,16 +603,10 @@ int doOverTimeActivities(int64_t ch, const ActOT& o) {
     const int64_t N = a.numNeurons;
     const int64_t rows = a.numCueRows;
     if (!std::isfinite(cf) || cf < a.lowFreq || cf > a.highFreq) return 0;
-    const float nValue = std::trunc(a.ns[ch]);
-    const int64_t n = nValue > 0 ? static_cast<int64_t>(std::min<double>(nValue, double(rows))) : 0;
-    if (n < 2 || N < 2) return 0;
     try {
-        const float* xs = a.xs + ch * rows;
-        const float* ipds = a.ipds ? a.ipds + ch * rows : nullptr;
-        const float* ilds = a.ilds ? a.ilds + ch * rows : nullptr;
-        const float* wts = a.weights ? a.weights + ch * rows : nullptr;
-        const bool useIPD = ipds && a.ipdNeurons;
-        const bool useILD = ilds && a.ildNeurons;
+        ChannelCues cues(a, ch);
+        const int64_t n = cues.n;
+        if (n < 2 || N < 2) return 0;
         const int64_t C = a.numChannels;
 
         RowBlocks mL, mR, hL, hR;
@@ -572,31 +626,7 @@ int doOverTimeActivities(int64_t ch, const ActOT& o) {
         std::vector<float> L(size_t(N), 0.0f), R(size_t(N), 0.0f), FL, FR;
         const bool half = hL.image || o.halfmaxPoints;
         if (half) FL.resize(size_t(N)), FR.resize(size_t(N));
-        AccrualColumns acc;
-        std::vector<float> leftFactors, rightFactors;
-        if (a.accruals) {
-            acc.left = a.accruals + ch * rows;
-            acc.right = a.accruals + rows * C + ch * rows;
-            std::fill(acc.left, acc.left + rows, kNaNf);
-            std::fill(acc.right, acc.right + rows, kNaNf);
-            leftFactors.assign(size_t(rows), 1.0f);
-            rightFactors.assign(size_t(rows), 1.0f);
-            acc.leftFactors = leftFactors.data();
-            acc.rightFactors = rightFactors.data();
-        }
-        LimitFlags flags;
-        const float e = a.envWidths ? a.neuronWidth / a.envWidths[ch] : -1.0f;
-        float r = (a.ildLabelMax - a.ildLabelMin) / (a.ipdHalfMaxMax - a.ipdHalfMaxMin);
-        if (e > 0) r /= e;
-        auto ildValue = [&](float v) {
-            v = std::clamp(v, -a.ildMaxX, a.ildMaxX);
-            if (a.scaleILDtoITD) v = static_cast<float>(double(v) * cf / double(r));
-            return v;
-        };
-        auto ipdValue = [&](float v) {
-            if (e > 0) v *= e;
-            return std::clamp(v, -a.ipdMaxX, a.ipdMaxX);
-        };
+        const float e = cues.e;
         const float* maxSet = a.forceHalfmaxLabels ? a.ipdHalfMaxLabels : a.ipdMaxLabels;
         const float* halfSet = a.forceMaxLabels ? a.ipdMaxLabels : a.ipdHalfMaxLabels;
         // Peak location of neuron j, by the cue mode.
@@ -626,33 +656,13 @@ int doOverTimeActivities(int64_t ch, const ActOT& o) {
             }
         };
 
+        const LimitFlags& flags = cues.flags;
         for (int64_t k = 0; k < n; ++k) {
-            const float t = xs[k];
-            const float w = wts ? wts[k] : 1.0f;
-            const bool skip = t < a.startTime || t > a.endTime || !std::isfinite(w) ||
-                              (useIPD && std::isnan(ipds[k])) || (useILD && std::isnan(ilds[k]));
-            if (skip) {
+            if (!cues.step(k, L.data(), R.data())) {
                 for (RowBlocks* b : {&mL, &mR, &hL, &hR}) b->put(k, nullptr);
                 continue;
             }
-            if (a.lastWeights) a.lastWeights[ch] = w;
-            float xl = kNoneF, xr = kNoneF;
-            if (useIPD) {
-                const float v = ipds[k];
-                accumulatePair(L.data(), R.data(),
-                               a.ipdNeurons + neuronBin(ipdValue(v), a.ipdOffset, a.ipdDelta, a.numBins) * N,
-                               a.ipdNeurons + neuronBin(ipdValue(-v), a.ipdOffset, a.ipdDelta, a.numBins) * N, w, N,
-                               &xl, &xr);
-            }
-            if (useILD) {
-                const float v = ilds[k];
-                accumulatePair(L.data(), R.data(),
-                               a.ildNeurons + neuronBin(ildValue(v), a.ildOffset, a.ildDelta, a.numBins) * N,
-                               a.ildNeurons + neuronBin(ildValue(-v), a.ildOffset, a.ildDelta, a.numBins) * N, w, N,
-                               &xl, &xr);
-            }
-            applyLimit(ch, k, a.activityLimit, a.ihcIndex, L.data(), R.data(), N, xl == kNoneF ? kNaNf : xl,
-                       xr == kNoneF ? kNaNf : xr, a.accruals ? &acc : nullptr, xs, a.limitTimes, flags);
+            cues.settle(L.data(), R.data());
             mL.put(k, flags.leftLimited ? L.data() : nullptr);
             mR.put(k, flags.rightLimited ? R.data() : nullptr);
             peaks(o.maxPoints, maxSet, L.data(), R.data(), k);
@@ -666,10 +676,7 @@ int doOverTimeActivities(int64_t ch, const ActOT& o) {
             }
         }
         for (RowBlocks* b : {&mL, &mR, &hL, &hR}) b->flush();
-        if (a.accruals) {
-            finishAccruals(acc.left, acc.leftFactors, n);
-            finishAccruals(acc.right, acc.rightFactors, n);
-        }
+        cues.finish();
         return 0;
     } catch (const std::bad_alloc&) {
         return 1;

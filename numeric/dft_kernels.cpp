@@ -6,6 +6,7 @@
 #include <new>
 
 #include "numeric/dft_sizes.h"
+#include "numeric/parallel.h"
 #include "numeric/random.h"
 #include "numeric/vdsp.h"
 
@@ -29,6 +30,17 @@ void packReal(const float* x, int64_t n, SplitComplex z) {
     if (n % 2) z.realp[n / 2] = x[n - 1];
 }
 
+// body(k) for k in [0, n), blocks of elements in parallel: for the per-bin
+// polar conversions, whose elements are independent.
+template <class Body>
+void forBlocks(int64_t n, Body&& body) {
+    constexpr int64_t kBlock = 16384;
+    parallelFor((n + kBlock - 1) / kBlock, [&](int64_t b) {
+        const int64_t end = std::min(n, (b + 1) * kBlock);
+        for (int64_t k = b * kBlock; k < end; ++k) body(k);
+    });
+}
+
 }  // namespace
 
 int getDFTMagPhasePolar_gnoise(float* magnitude, float* phase, int64_t n, int64_t seed, float sd) {
@@ -42,11 +54,11 @@ int getDFTMagPhasePolar_gnoise(float* magnitude, float* phase, int64_t n, int64_
     if (dftExecute(forward.get(), magnitude, phase, magnitude, phase) != 0) return 1;
     // Element 0 is converted as packed (DC real, Nyquist imaginary); the
     // factor 0.5 removes the forward transform's factor 2.
-    for (int64_t k = 0; k < half; ++k) {
+    forBlocks(half, [&](int64_t k) {
         const float re = magnitude[k], im = phase[k];
         magnitude[k] = std::sqrt(re * re + im * im) * 0.5f;
         phase[k] = std::atan2(im, re);
-    }
+    });
     return 0;
 }
 
@@ -56,11 +68,11 @@ int getInverseDFT(float* magnitude, float* phase, int64_t n, float* out) {
     const int64_t half = n / 2;
     auto work = scratch(n);
     if (!work) return 1;
-    for (int64_t k = 0; k < half; ++k) {
+    forBlocks(half, [&](int64_t k) {
         const float m = magnitude[k], phi = phase[k];
         magnitude[k] = m * std::cos(phi);
         phase[k] = m * std::sin(phi);
-    }
+    });
     SplitComplex time{work.get(), work.get() + half};
     if (dftExecute(inverse.get(), magnitude, phase, time.realp, time.imagp) != 0) return 1;
     // The inverse returns 2N x[n] for a packed forward output; the polar

@@ -2,9 +2,13 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "numeric/parallel.h"
 
 namespace orvo {
 
@@ -166,7 +170,29 @@ int getGaussianNoise(float* values, int64_t count, int64_t seed, float scale, in
         if (seed > 0) init_genrand64(uint64_t(seed));
         if (seedUsed) *seedUsed = seed;
     }
-    for (int64_t i = 0; i < count; ++i) values[i] = GaussianNoise(seed) * scale;
+    if (seed < 0) {
+        for (int64_t i = 0; i < count; ++i) values[i] = GaussianNoise(seed) * scale;
+        return 0;
+    }
+    // The generator's words are drawn serially, in the order GaussianNoise
+    // draws them, block by block; the Box-Muller transform of a block (the
+    // costly part) then runs in parallel. The values are those of the serial
+    // loop, bit for bit.
+    constexpr int64_t kBlock = int64_t(1) << 16, kChunk = 4096;
+    constexpr double kTwoPi = 6.283185307179586476925286766559;
+    std::vector<uint64_t> words(size_t(2 * std::min(count, kBlock)));
+    for (int64_t first = 0; first < count; first += kBlock) {
+        const int64_t n = std::min(kBlock, count - first);
+        for (int64_t i = 0; i < 2 * n; ++i) words[size_t(i)] = genrand64_int64();
+        parallelFor((n + kChunk - 1) / kChunk, [&](int64_t c) {
+            const int64_t end = std::min(n, (c + 1) * kChunk);
+            for (int64_t i = c * kChunk; i < end; ++i) {
+                const double u1 = double(words[size_t(2 * i)] >> 11) * (1.0 / 9007199254740992.0);
+                const double u2 = double(words[size_t(2 * i + 1)] >> 11) * (1.0 / 9007199254740992.0);
+                values[first + i] = float(std::cos(kTwoPi * u2) * std::sqrt(-2.0 * std::log(u1))) * scale;
+            }
+        });
+    }
     return 0;
 }
 

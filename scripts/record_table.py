@@ -5,7 +5,10 @@ copied as written, with the compiled offset, size and declared type of every
 member. The record check (tests/frame) compares each table entry with the
 layout the host derives from the template.
 
-Usage: record_table.py <output.cpp> <operation source>...
+An operation that includes its record written from the template
+("records/Orvo_<Name>.h") is checked with that record.
+
+Usage: record_table.py <output.cpp> <generated folder> <operation source>...
 """
 import re
 import sys
@@ -37,7 +40,7 @@ def record_of(text, path):
 
 
 def main():
-    out, sources = sys.argv[1], sorted(sys.argv[2:])
+    out, generated, sources = sys.argv[1], sys.argv[2], sorted(sys.argv[3:])
     lines = [
         "// Written by scripts/record_table.py from the operation sources: do not edit.",
         "#include <cstddef>",
@@ -52,7 +55,9 @@ def main():
     for path in sources:
         text = open(path, encoding="utf-8").read()
         template = template_of(text, path)
-        name, struct, members = record_of(text, path)
+        m = re.search(r'#include "(records/Orvo_\w+\.h)"', text)
+        record_path = f"{generated}/{m.group(1)}" if m else path
+        name, struct, members = record_of(open(record_path, encoding="utf-8").read(), record_path)
         lines += [f"// {path}", struct, ""]
         fields = ",\n".join(
             f'        {{"{m}", "{t}", offsetof({name}, {m}), sizeof({name}::{m})}}' for t, m in members

@@ -120,21 +120,39 @@ void getEnvelope(const Channel& c, Shape shape, bool falling, double delta, int6
     std::fill(e, e + rows, static_cast<float>(c.B));
     const double M = c.m * 0.5 * c.A, base = c.A - M;
     const int64_t from = std::max<int64_t>(c.start, 0), to = std::min(c.end, rows);
-    parallelFor((to - from + 16383) / 16384 > 0 ? (to - from + 16383) / 16384 : 0, [&](int64_t blk) {
-        const int64_t b0 = from + blk * 16384, b1 = std::min(to, b0 + 16384);
-        for (int64_t n = b0; n < b1; ++n) {
-            const double t = static_cast<double>(n - c.start) * delta;
-            double v = 0;
-            if (shape == Shape::Saw) {
-                // atan(cos x / sin x) falls linearly from pi/2 to -pi/2 over each period.
-                const double x = t * kPi * c.f + c.phase;
-                const double s = std::atan(std::cos(x) / std::sin(x));
-                v = falling ? base + 0.6366197546520227 * M * s : base - 0.6366197546520227 * M * s;
-            } else {
-                const double x = t * kTwoPi * c.f + c.phase;
-                v = M * (shape == Shape::Sine ? std::sin(x) : std::cos(x)) + base;
+    constexpr int64_t kBlock = 16384;
+    parallelFor(to > from ? (to - from + kBlock - 1) / kBlock : 0, [&](int64_t blk) {
+        const int64_t b0 = from + blk * kBlock, b1 = std::min(to, b0 + kBlock);
+        if (shape == Shape::Saw) {
+            // atan(cos x / sin x) falls linearly from pi/2 to -pi/2 over each period.
+            const double k = falling ? 0.6366197546520227 * M : -0.6366197546520227 * M;
+            for (int64_t n = b0; n < b1; ++n) {
+                const double x = static_cast<double>(n - c.start) * delta * kPi * c.f + c.phase;
+                e[n] = static_cast<float>(base + k * std::atan(std::cos(x) / std::sin(x)));
             }
-            e[n] = static_cast<float>(v);
+            return;
+        }
+        // Sine and cosine by rotating phasors that start exactly at the
+        // block's first rows, so rounding cannot build up along the wave;
+        // four interleaved phasors, each turned by four rows' phase, keep
+        // the rotations independent of one another.
+        constexpr int kLanes = 4;
+        const double w = delta * kTwoPi * c.f;
+        double sn[kLanes], cs[kLanes];
+        for (int j = 0; j < kLanes; ++j) {
+            const double x = static_cast<double>(b0 + j - c.start) * w + c.phase;
+            sn[j] = std::sin(x);
+            cs[j] = std::cos(x);
+        }
+        const double sw = std::sin(kLanes * w), cw = std::cos(kLanes * w);
+        const bool sine = shape == Shape::Sine;
+        for (int64_t n = b0; n < b1; n += kLanes) {
+            for (int j = 0; j < kLanes; ++j) {
+                if (n + j < b1) e[n + j] = static_cast<float>(M * (sine ? sn[j] : cs[j]) + base);
+                const double next = sn[j] * cw + cs[j] * sw;
+                cs[j] = cs[j] * cw - sn[j] * sw;
+                sn[j] = next;
+            }
         }
     });
     if (!r.empty())

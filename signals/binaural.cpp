@@ -86,16 +86,18 @@ int getBinauralSignal_FromVariables(const BinauralSignal& s, float* left, float*
     } else if (!s.tones.empty()) {
         toneList.clear();
         for (const BinauralTone& t : s.tones) appendToneList(toneList, t.hz);
+        std::vector<double> amplitude;
+        for (const BinauralTone& t : s.tones) amplitude.push_back(std::pow(10.0, t.dB * 0.05) * 2e-5 * kSqrt2);
         constexpr int64_t kBlock = 8192;
         parallelFor((g + kBlock - 1) / kBlock, [&](int64_t blk) {
             const int64_t end = std::min(g, (blk + 1) * kBlock);
             for (int64_t n = blk * kBlock; n < end; ++n) {
                 double v = 0;
-                for (const BinauralTone& t : s.tones) {
-                    const double A = std::pow(10.0, t.dB * 0.05) * 2e-5 * kSqrt2;
+                for (size_t k = 0; k < s.tones.size(); ++k) {
+                    const BinauralTone& t = s.tones[k];
                     // The cycle count is reduced first so the phase stays exact over long signals.
                     const double cycles = std::fmod(static_cast<double>(t.hz) * static_cast<double>(n) / s.fs, 1.0);
-                    v += A * std::cos(kTwoPi * cycles + t.phase);
+                    v += amplitude[k] * std::cos(kTwoPi * cycles + t.phase);
                 }
                 a[static_cast<size_t>(n)] = static_cast<float>(v * eL);
                 b[static_cast<size_t>(n)] = static_cast<float>(v * eR);

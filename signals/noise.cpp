@@ -37,8 +37,11 @@ int getGaussianSignal_FromVariables(const MonauralSignal& s, float* out) {
     } else {
         getGaussianNoise(out, s.g, s.seed, 1.0f);
     }
-    normalize(out, out, s.g, nullptr, nullptr);
-    vsmul(out, s.rms, out, s.g);
+    // Mean 0 and the RMS level in one pass: (x - mean) * (rms / sd).
+    float mean = 0, sd = 0;
+    normalize(out, nullptr, s.g, &mean, &sd);
+    const float k = s.rms / sd;
+    for (int64_t i = 0; i < s.g; ++i) out[i] = (out[i] - mean) * k;
     applySignalRamps(out, s.g, s.onRamp, s.offRamp);
     return 0;
 }

@@ -34,21 +34,25 @@ void getSweep(const SweepSpec& s, float* x, int64_t g) {
     const double A = s.peak, T = s.T, fs = s.fs;
     const double rate = std::log(s.f2 / s.f1) / T;   // exponential: ln(f2/f1) / T
     const double k = (s.f2 - s.f1) / T;              // linear: Hz per second
+    const double growthStep = std::exp(rate / fs);
     parallelFor((g + kBlock - 1) / kBlock, [&](int64_t b) {
         const int64_t end = std::min(g, (b + 1) * kBlock);
-        for (int64_t n = b * kBlock; n < end; ++n) {
+        // e^(t rate) from the block's first row on by one factor per row: the
+        // relative rounding stays below 1e-11 over a block.
+        double growth = std::exp(static_cast<double>(b * kBlock) / fs * rate);
+        for (int64_t n = b * kBlock; n < end; ++n, growth *= growthStep) {
             const double t = static_cast<double>(n) / fs;
-            double v = 0;
-            switch (s.type) {
-            case SweepType::Exponential:
-                v = A * std::sin(kTwoPi * s.f1 / rate * std::expm1(t * rate));
-                break;
-            case SweepType::Linear: v = A * std::sin(kTwoPi * (s.f1 * t + k * t * t / 2)); break;
-            case SweepType::LinearPink:
-                v = std::min(A, A * s.reference / (s.f1 + k * t)) * std::sin(kTwoPi * (s.f1 * t + k * t * t / 2));
-                break;
+            // The phase in cycles, its whole cycles dropped in double
+            // precision; the sine of what is left needs only a float.
+            double cycles = 0, amplitude = A;
+            if (s.type == SweepType::Exponential) {
+                cycles = s.f1 / rate * (growth - 1.0);
+            } else {
+                cycles = s.f1 * t + k * t * t / 2;
+                if (s.type == SweepType::LinearPink) amplitude = std::min(A, A * s.reference / (s.f1 + k * t));
             }
-            x[n] = static_cast<float>(v);
+            x[n] = static_cast<float>(amplitude *
+                                      std::sin(static_cast<float>(kTwoPi * (cycles - std::floor(cycles)))));
         }
     });
 }

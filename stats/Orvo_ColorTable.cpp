@@ -8,66 +8,11 @@
 
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "records/Orvo_ColorTable.h"   // Orvo_ColorTableParams, written from kTemplate
 #include "stats/color_tables.h"
 #include "stats/data_utils.h"
 
 using namespace orvo;
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_ColorTableParams {
-    // /LIST
-    int LISTFlagEncountered;
-    // /R
-    int RFlagEncountered;
-    double reverseCT;
-    int RFlagParamsSet[1];
-    // /N
-    int NFlagEncountered;
-    double numRows;
-    int NFlagParamsSet[1];
-    // /A
-    int AFlagEncountered;
-    double alpha;
-    double alpha2;
-    double alpha3;
-    int AFlagParamsSet[3];
-    // /M
-    int MFlagEncountered;
-    double modifier;
-    double modifier2;
-    double modifier3;
-    double modifier4;
-    int MFlagParamsSet[4];
-    // /FREE
-    int FREEFlagEncountered;
-    double makeFREE;
-    int FREEFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName CTdest;
-    int DESTFlagParamsSet[1];
-    // /RGB
-    int RGBFlagEncountered;
-    double RGBindex;
-    double RGBminIndex;
-    double RGBmaxIndex;
-    int RGBFlagParamsSet[3];
-    // /RGBI
-    int RGBIFlagEncountered;
-    double RGBrow;
-    int RGBIFlagParamsSet[1];
-    // /P
-    int PFlagEncountered;
-    double peakLocation;
-    int PFlagParamsSet[1];
-    int CTNameStrEncountered;
-    Handle CTNameStr;
-    int CTNameStrParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

@@ -9,63 +9,7 @@
 #include "frame/operations.h"
 #include "numeric/statistics.h"
 #include "numeric/vdsp.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_ExtremaParams {
-    // /MIN
-    int MINFlagEncountered;
-    double getMin;
-    int MINFlagParamsSet[1];
-    // /MAX
-    int MAXFlagEncountered;
-    double getMax;
-    int MAXFlagParamsSet[1];
-    // /MINM
-    int MINMFlagEncountered;
-    double getMinMag;
-    int MINMFlagParamsSet[1];
-    // /MAXM
-    int MAXMFlagEncountered;
-    double getMaxMag;
-    int MAXMFlagParamsSet[1];
-    // /I
-    int IFlagEncountered;
-    double getIndicies;
-    int IFlagParamsSet[1];
-    // /PMAX
-    int PMAXFlagEncountered;
-    double priorMax;
-    double priorMaxIndex;
-    int PMAXFlagParamsSet[2];
-    // /PMIN
-    int PMINFlagEncountered;
-    double priorMin;
-    double priorMinIndex;
-    int PMINFlagParamsSet[2];
-    // /INAN
-    int INANFlagEncountered;
-    double ignoreNaNs;
-    int INANFlagParamsSet[1];
-    // /COL
-    int COLFlagEncountered;
-    double Column;
-    int COLFlagParamsSet[1];
-    // /LAYR
-    int LAYRFlagEncountered;
-    double Layer;
-    int LAYRFlagParamsSet[1];
-    // /CHNK
-    int CHNKFlagEncountered;
-    double Chunk;
-    int CHNKFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
+#include "records/Orvo_Extrema.h"   // Orvo_ExtremaParams, written from kTemplate
 
 namespace {
 

@@ -10,70 +10,9 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Histogram.h"   // Orvo_HistogramParams, written from kTemplate
 #include "stats/data_utils.h"
 #include "stats/stats_common.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_HistogramParams {
-    // /SYM
-    int SYMFlagEncountered;
-    double NegX;
-    double numSymBins;
-    int SYMFlagParamsSet[2];
-    // /SPAN
-    int SPANFlagEncountered;
-    double firstBinVal;
-    double lastBinVal;
-    double numSpanBins;
-    int SPANFlagParamsSet[3];
-    // /C
-    int CFlagEncountered;
-    double centerBins;
-    int CFlagParamsSet[1];
-    // /IQR
-    int IQRFlagEncountered;
-    double numIQRBins;
-    double numQs;
-    int IQRFlagParamsSet[2];
-    // /NORM
-    int NORMFlagEncountered;
-    double doNorm;
-    int NORMFlagParamsSet[1];
-    // /PK
-    int PKFlagEncountered;
-    DataFolderAndName peaksDestSpec;
-    int PKFlagParamsSet[1];
-    // /PKX
-    int PKXFlagEncountered;
-    DataFolderAndName peakLocsDestSpec;
-    int PKXFlagParamsSet[1];
-    // /TR
-    int TRFlagEncountered;
-    DataFolderAndName troughsDestSpec;
-    int TRFlagParamsSet[1];
-    // /TRX
-    int TRXFlagEncountered;
-    DataFolderAndName troughLocsDestSpec;
-    int TRXFlagParamsSet[1];
-    // /WT
-    int WTFlagEncountered;
-    waveHndl Weights;
-    int WTFlagParamsSet[1];
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int destSpecEncountered;
-    DataFolderAndName destSpec;
-    int destSpecParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

@@ -8,47 +8,10 @@
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/image_edges.h"
+#include "records/Orvo_ImageEdges.h"   // Orvo_ImageEdgesParams, written from kTemplate
 #include "stats/data_utils.h"
 
 using namespace orvo;
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_ImageEdgesParams {
-    // /DF
-    int DFFlagEncountered;
-    DataFolderHandle DFFolder;
-    int DFFlagParamsSet[1];
-    // /X
-    int XFlagEncountered;
-    double useSourceXscale;
-    int XFlagParamsSet[1];
-    // /R
-    int RFlagEncountered;
-    double reverse;
-    int RFlagParamsSet[1];
-    // /N
-    int NFlagEncountered;
-    double negate;
-    int NFlagParamsSet[1];
-    // /COL
-    int COLFlagEncountered;
-    double column;
-    int COLFlagParamsSet[1];
-    // /S
-    int SFlagEncountered;
-    double scale;
-    int SFlagParamsSet[1];
-    int sourceWaveEncountered;
-    waveHndl sourceWave;
-    int sourceWaveParamsSet[1];
-    int destinationSpecEncountered;
-    DataFolderAndName destinationSpec;
-    int destinationSpecParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

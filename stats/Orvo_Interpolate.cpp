@@ -12,43 +12,10 @@
 #include "numeric/interpolation.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Interpolate.h"   // Orvo_InterpolateParams, written from kTemplate
 #include "stats/data_utils.h"
 
 using namespace orvo;
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_InterpolateParams {
-    // /N
-    int NFlagEncountered;
-    double NumPnts;
-    int NFlagParamsSet[1];
-    // /D
-    int DFlagEncountered;
-    double DeltaX;
-    int DFlagParamsSet[1];
-    // /LOG
-    int LOGFlagEncountered;
-    double logInput;
-    int LOGFlagParamsSet[1];
-    // /T
-    int TFlagEncountered;
-    double interpType;
-    int TFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName destSpec;
-    int DESTFlagParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int InputXsEncountered;
-    waveHndl InputXs;
-    int InputXsParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

@@ -7,31 +7,8 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Normalize.h"   // Orvo_NormalizeParams, written from kTemplate
 #include "stats/weighted_sets.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_NormalizeParams {
-    // /R
-    int RFlagEncountered;
-    double normRows;
-    int RFlagParamsSet[1];
-    // /C
-    int CFlagEncountered;
-    double normCols;
-    int CFlagParamsSet[1];
-    // /DR
-    int DRFlagEncountered;
-    double DataMin;
-    double DataMax;
-    int DRFlagParamsSet[2];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

@@ -10,58 +10,8 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_Stats.h"   // Orvo_StatsParams, written from kTemplate
 #include "stats/stats_common.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_StatsParams {
-    // /MIN
-    int MINFlagEncountered;
-    double minVal;
-    int MINFlagParamsSet[1];
-    // /MAX
-    int MAXFlagEncountered;
-    double maxVal;
-    int MAXFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double getRMS;
-    int RMSFlagParamsSet[1];
-    // /SKEW
-    int SKEWFlagEncountered;
-    double getSkew;
-    int SKEWFlagParamsSet[1];
-    // /KURT
-    int KURTFlagEncountered;
-    double getKurt;
-    int KURTFlagParamsSet[1];
-    // /WTS
-    int WTSFlagEncountered;
-    waveHndl Wts;
-    int WTSFlagParamsSet[1];
-    // /COLS
-    int COLSFlagEncountered;
-    double getCols;
-    int COLSFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double quiet;
-    int QFlagParamsSet[1];
-    // /EB
-    int EBFlagEncountered;
-    double errorBars;
-    int EBFlagParamsSet[1];
-    // /W
-    int WFlagEncountered;
-    DataFolderAndName WdestSpec;
-    int WFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

@@ -3,38 +3,8 @@
 // per layer, with optionally normalised weights.
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "records/Orvo_StatsColumns.h"   // Orvo_StatsColumnsParams, written from kTemplate
 #include "stats/weighted_sets.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_StatsColumnsParams {
-    // /C
-    int CFlagEncountered;
-    double normCols;
-    int CFlagParamsSet[1];
-    // /N
-    int NFlagEncountered;
-    double norm;
-    int NFlagParamsSet[1];
-    // /DR
-    int DRFlagEncountered;
-    double dataMin;
-    double dataMax;
-    int DRFlagParamsSet[2];
-    // /WT
-    int WTFlagEncountered;
-    waveHndl Weights;
-    int WTFlagParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int StatsEncountered;
-    DataFolderAndName Stats;
-    int StatsParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 int ExecuteOrvo_StatsColumns(Orvo_StatsColumnsParams* p) {
     return orvo::runWeightedSetsOperation(p, "Orvo_StatsColumns", false, p->CFlagEncountered, p->CFlagParamsSet[0], p->normCols,

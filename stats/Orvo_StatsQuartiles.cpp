@@ -9,46 +9,8 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
+#include "records/Orvo_StatsQuartiles.h"   // Orvo_StatsQuartilesParams, written from kTemplate
 #include "stats/stats_common.h"
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_StatsQuartilesParams {
-    // /MAD
-    int MADFlagEncountered;
-    double getMAD;
-    int MADFlagParamsSet[1];
-    // /MODE
-    int MODEFlagEncountered;
-    double numBins;
-    int MODEFlagParamsSet[1];
-    // /WT
-    int WTFlagEncountered;
-    waveHndl Wts;
-    int WTFlagParamsSet[1];
-    // /COLS
-    int COLSFlagEncountered;
-    double getCols;
-    int COLSFlagParamsSet[1];
-    // /Q
-    int QFlagEncountered;
-    double quiet;
-    int QFlagParamsSet[1];
-    // /EB
-    int EBFlagEncountered;
-    double errorBars;
-    int EBFlagParamsSet[1];
-    // /W
-    int WFlagEncountered;
-    DataFolderAndName WdestSpec;
-    int WFlagParamsSet[1];
-    int SourceEncountered;
-    WaveRange Source;
-    int SourceParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

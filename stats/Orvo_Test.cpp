@@ -10,49 +10,10 @@
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
 #include "numeric/vdsp.h"
+#include "records/Orvo_Test.h"   // Orvo_TestParams, written from kTemplate
 #include "stats/data_utils.h"
 
 using namespace orvo;
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_TestParams {
-    // /N1
-    int N1FlagEncountered;
-    double N1;
-    int N1FlagParamsSet[1];
-    // /N2
-    int N2FlagEncountered;
-    double N2;
-    int N2FlagParamsSet[1];
-    // /SRC
-    int SRCFlagEncountered;
-    waveHndl Source;
-    int SRCFlagParamsSet[1];
-    // /SRC2
-    int SRC2FlagEncountered;
-    waveHndl Source2;
-    int SRC2FlagParamsSet[1];
-    // /SRC3
-    int SRC3FlagEncountered;
-    waveHndl Source3;
-    int SRC3FlagParamsSet[1];
-    // /DES1
-    int DES1FlagEncountered;
-    DataFolderAndName destSpec1;
-    double destSpec1_N;
-    double destSpec1_N2;
-    int DES1FlagParamsSet[3];
-    // /DES2
-    int DES2FlagEncountered;
-    DataFolderAndName destSpec2;
-    double destSpec2_N;
-    double destSpec2_N2;
-    int DES2FlagParamsSet[3];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

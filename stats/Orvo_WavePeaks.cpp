@@ -9,40 +9,10 @@
 #include "frame/operations.h"
 #include "numeric/parallel.h"
 #include "numeric/vdsp.h"
+#include "records/Orvo_WavePeaks.h"   // Orvo_WavePeaksParams, written from kTemplate
 #include "stats/data_utils.h"
 
 using namespace orvo;
-
-// Laid out by the host from the template, in template order: per flag and
-// parameter an encountered indicator, its values, one parameter-set
-// indicator per value.
-struct Orvo_WavePeaksParams {
-    // /Q
-    int QFlagEncountered;
-    double quiet;
-    int QFlagParamsSet[1];
-    // /N
-    int NFlagEncountered;
-    double desiredOutputPnts;
-    int NFlagParamsSet[1];
-    // /RMS
-    int RMSFlagEncountered;
-    double RMSoutput;
-    int RMSFlagParamsSet[1];
-    // /DB
-    int DBFlagEncountered;
-    double dBref;
-    int DBFlagParamsSet[1];
-    // /DEST
-    int DESTFlagEncountered;
-    DataFolderAndName destSpec;
-    int DESTFlagParamsSet[1];
-    int InputEncountered;
-    waveHndl Input;
-    int InputParamsSet[1];
-    int calledFromFunction;
-    int calledFromMacro;
-};
 
 namespace {
 

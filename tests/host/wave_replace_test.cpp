@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -96,4 +98,64 @@ TEST_F(WaveReplace, OtherSizesStillReadZero) {
     expectFreshScaling(w);
 }
 
+// A destination whose every value the operation writes is not cleared: a
+// replaced wave keeps its block as it was, and a released block of the same
+// size serves a new one, with its pages inaccessible while kept.
+TEST_F(WaveReplace, AWrittenWholeDestinationIsNotClearedAndReusesReleasedBlocks) {
+    const int undefinedReplace = kOpDestWaveOverwriteOK | kOpDestWaveOverwriteExistingWave | kOpDestWaveContentsUndefined;
+    std::vector<CountInt> sizes{kRows, 2, 0};
+    waveHndl big = makeFilled("big");
+    ASSERT_NE(big, nullptr);
+    void* data = WaveData(big);
+    waveHndl w = nullptr;
+    ASSERT_EQ(GetOperationDestWave(nullptr, "big", 0, undefinedReplace, sizes.data(), NT_FP32, &w, nullptr), 0);
+    EXPECT_EQ(w, big);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(WaveData(w), data);   // the same mapped block, not cleared
+    EXPECT_EQ(static_cast<const unsigned char*>(WaveData(w))[12345], 0x5a);
+#endif
+    expectFreshScaling(w);
+
+    // Killed, its block is kept; a new written-whole wave of the same size takes it.
+    ASSERT_EQ(KillWave(w), 0);
+    waveHndl fresh = nullptr;
+    ASSERT_EQ(GetOperationDestWave(nullptr, "other", 0, undefinedReplace, sizes.data(), NT_FP32, &fresh, nullptr), 0);
+    EXPECT_EQ(WavePoints(fresh), 2 * kRows);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(WaveData(fresh), data);
+#endif
+    std::memset(WaveData(fresh), 0x11, static_cast<size_t>(4 * kRows * 2));   // writable whole
+
+    // A cleared request never takes a kept block: it reads zeros.
+    ASSERT_EQ(KillWave(fresh), 0);
+    waveHndl cleared = nullptr;
+    ASSERT_EQ(GetOperationDestWave(nullptr, "third", 0, kOpDestWaveOverwriteOK | kOpDestWaveOverwriteExistingWave,
+                                   sizes.data(), NT_FP32, &cleared, nullptr),
+              0);
+    EXPECT_TRUE(allZero(cleared, static_cast<size_t>(4 * kRows * 2)));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A read through a pointer into a killed wave's kept block faults instead of
+// seeing its former values.
+class WaveReplaceDeathTest : public WaveReplace {};
+
+// Makes a wave, keeps a pointer into its data, kills it, reads through it.
+void readAfterKill() {
+    std::vector<CountInt> sizes{kRows, 2, 0};
+    waveHndl w = nullptr;
+    if (MDMakeWave(&w, "gone", nullptr, sizes.data(), NT_FP32, 1) != 0) std::abort();
+    const volatile float* stale = static_cast<const float*>(WaveData(w)) + kRows;
+    KillWave(w);
+    std::printf("%g\n", double(*stale));
+    std::exit(0);
+}
+
+TEST_F(WaveReplaceDeathTest, AStaleReadOfAKeptBlockFaults) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(readAfterKill(), "");
+}
+#endif
+
 }  // namespace
+

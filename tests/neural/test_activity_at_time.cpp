@@ -6,25 +6,13 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "tests/support/orvo_test.h"
+#include "tests/neural/neural_fixture.h"
 
 namespace orvo::test {
 namespace {
 
-class ActivityAtTimeOp : public HostTest {
+class ActivityAtTimeOp : public NeuralOpTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        ok("Variable t_num\nString t_str");
-    }
-    double num(const std::string& expr) {
-        ok("t_num = " + expr);
-        return var("t_num");
-    }
-    std::string text(const std::string& expr) {
-        ok("t_str = " + expr);
-        return str("t_str");
-    }
     // Two channels (500 and 1000 Hz) of 60 cue rows, cues 1 ms apart, all
     // carrying one IPD; channel 1 has 30 cues.
     void cues(double ipd) {
@@ -227,11 +215,7 @@ TEST_F(ActivityAtTimeOp, AlertsAndCodes) {
     ok("Make/O/N=(59, 2) w59\nMake/O/N=(60, 3) w3c\nMake/O/N=(60, 2, 3) w3l\nMake/O wd3 = {1, 1, 1}");
     ok("Make/O/N=(60, 2) ipdd\nRedimension/D ipdd\nMake/O cff = {500, 1000}");
     const std::string cue = " CFS=cfs, XSNS={xs, ns}";
-    struct Case {
-        std::string call;
-        int code;
-        const char* alert;   // first alert's text, or null
-    } cases[] = {
+    const std::vector<CallCase> cases = {
         {"Orvo_ActivityAtTime CFS=cfs, XSNS={xs, ns}", 0,
          "Operation must include the 'IPD=' or 'ILD=' keyword, along with the 'XsNs=' keyword."},
         {"Orvo_ActivityAtTime CFS=cfs, IPD={ipds, nr, hm}", 0,
@@ -320,18 +304,8 @@ TEST_F(ActivityAtTimeOp, AlertsAndCodes) {
          "(default), when 2 IPDs per carrier cycle are assumed, and the activity limit is therefore always scaled by "
          "a factor of 2.0"},
     };
-    for (auto& c : cases) {
-        host->clearHistory();
-        ok("KillWaves/Z MaximalActivity_Left");
-        EXPECT_EQ(run(c.call), c.code) << c.call << "\n" << host->lastError();
-        if (c.alert) {
-            ASSERT_FALSE(host->alerts().empty()) << c.call;
-            EXPECT_EQ(host->alerts()[0].title, "Orvo_ActivityAtTime Warning! ") << c.call;
-            EXPECT_EQ(host->alerts()[0].message, c.alert) << c.call;
-        } else {
-            EXPECT_TRUE(host->alerts().empty()) << c.call << ": " << host->alerts()[0].message;
-        }
-    }
+    ok("KillWaves/Z MaximalActivity_Left");
+    expectCalls("Orvo_ActivityAtTime Warning! ", cases, [&](const CallCase&) { ok("KillWaves/Z MaximalActivity_Left"); });
     // The shift notices come before the stop.
     host->clearHistory();
     ok("Orvo_ActivityAtTime" + cue + ", ILD={ilds, ilns, ils}, IPD={ipds, nr, hm}");

@@ -6,36 +6,21 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "tests/support/orvo_test.h"
+#include "tests/neural/neural_fixture.h"
 
 namespace orvo::test {
 namespace {
 
 const double kNaN = NAN;
 
-class ActivityOverTimeOp : public HostTest {
+class ActivityOverTimeOp : public NeuralOpTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ok("Variable t_num\nString t_str");
+        NeuralOpTest::SetUp();
         // Five neurons on five bins over +-1 (step 0.5): bin b drives neuron b
         // alone. Half-maximum labels -0.2 .. 0.2, maximum labels 0.1 above.
         ok("Make/O/N=(5, 5) nr\nnr = p == q ? 1 : 0\nSetScale/P x -1, 0.5, nr");
         ok("Make/O/N=(5, 2) hm\nhm = -0.2 + 0.1 * p + 0.1 * q");
-    }
-    double num(const std::string& expr) {
-        ok("t_num = " + expr);
-        return var("t_num");
-    }
-    void expectValues(const std::string& wave, const std::vector<double>& want) {
-        auto got = values(wave);
-        ASSERT_EQ(got.size(), want.size()) << wave;
-        for (size_t i = 0; i < got.size(); ++i) {
-            if (std::isnan(want[i]))
-                EXPECT_TRUE(std::isnan(got[i])) << wave << "[" << i << "] = " << got[i];
-            else
-                EXPECT_NEAR(got[i], want[i], 1e-5 * std::max(1.0, std::fabs(want[i]))) << wave << "[" << i << "]";
-        }
     }
 };
 
@@ -164,11 +149,7 @@ TEST_F(ActivityOverTimeOp, FoldersNamesAndChannels) {
 TEST_F(ActivityOverTimeOp, AlertsAndCodes) {
     ok("Make/O xs = {0.1, 0.2}\nMake/O/N=2 ipds = 0\nMake/O ns = {2}\nMake/O/N=(2, 2) xs2\nMake/O ns2 = {2, 2}");
     ok("Make/O/N=(6, 5) even\nSetScale/P x -1.25, 0.5, even");
-    struct Case {
-        std::string call;
-        int code;
-        const char* alert;
-    } cases[] = {
+    const std::vector<CallCase> cases = {
         {"Orvo_ActivityOverTime CF=500, XSNS={xs, ns}", 0,
          "Operation must include the 'IPD=' and/or 'ILD=' keyword in addition to the 'XsNs=' keyword."},
         {"Orvo_ActivityOverTime CF=500, IPD={ipds, nr, hm}", 0,
@@ -199,17 +180,7 @@ TEST_F(ActivityOverTimeOp, AlertsAndCodes) {
         {"Orvo_ActivityOverTime/ACC=xs CF=500, XSNS={xs, ns}, IPD={ipds, nr, hm}", ORVO_EXCLUSIVE_FLAGS, nullptr},
         {"Orvo_ActivityOverTime/P={a, a} CF=500, XSNS={xs, ns}, IPD={ipds, nr, hm}", ORVO_EXCLUSIVE_FLAGS, nullptr},
     };
-    for (auto& c : cases) {
-        host->clearHistory();
-        EXPECT_EQ(run(c.call), c.code) << c.call << "\n" << host->lastError();
-        if (c.alert) {
-            ASSERT_FALSE(host->alerts().empty()) << c.call;
-            EXPECT_EQ(host->alerts()[0].title, "Orvo_ActivityAtTime Warning! ") << c.call;
-            EXPECT_EQ(host->alerts()[0].message, c.alert) << c.call;
-        } else {
-            EXPECT_TRUE(host->alerts().empty()) << c.call << ": " << host->alerts()[0].message;
-        }
-    }
+    expectCalls("Orvo_ActivityAtTime Warning! ", cases);
     host->clearHistory();
     ok("Orvo_ActivityOverTime CF=500, XSNS={xs, ns}, IPD={ipds, even, hm}");
     EXPECT_NE(history().find("Orvo_ActivityAtTime Warning!  Number of IPD neuron bins (number of rows) passed using "

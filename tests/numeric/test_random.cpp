@@ -92,6 +92,20 @@ TEST(GaussianNoise, SeededValuesAreBoxMullerCosinesOfTheTwister) {
     }
 }
 
+TEST(GaussianNoise, LongRunsMatchTheSerialDrawAcrossBlocks) {
+    // More values than one block of serial draws: the order of the words,
+    // and the generator's state after the call, are those of one serial loop.
+    const int64_t count = 3 * 65536 + 17;
+    const auto v = noise(count, 777, 0.5f);
+    std::mt19937_64 ref(777);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double u1 = double(ref() >> 11) * 0x1p-53;
+        const double u2 = double(ref() >> 11) * 0x1p-53;
+        ASSERT_EQ(v[i], float(std::cos(2 * M_PI * u2) * std::sqrt(-2 * std::log(u1))) * 0.5f) << i;
+    }
+    EXPECT_EQ(genrand64_int64(), ref());
+}
+
 TEST(GaussianNoise, SeedRules) {
     // Positive: reproducible, and another seed gives another sequence.
     const auto a = noise(4096, 7), b = noise(4096, 7), c = noise(4096, 8);
