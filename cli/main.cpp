@@ -249,7 +249,8 @@ int interactive(orvo::Host& host) {
     rl_attempted_completion_function = complete;
     rl_basic_word_break_characters = const_cast<char*>(" \t\n\"\\'`@$><=;|&{(,/[");
     std::string histFile = historyPath();
-    if (!histFile.empty()) read_history(histFile.c_str());
+    // Lines are appended as they are typed; the file must exist for that.
+    if (!histFile.empty() && read_history(histFile.c_str()) != 0) write_history(histFile.c_str());
     stifle_history(2000);
 #endif
     std::string block;
@@ -304,6 +305,11 @@ int main(int argc, char** argv) {
             onlyFiles = true;
         } else if (!onlyFiles && (a == "--help" || a == "-h")) {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!onlyFiles && a == "--operations-markdown") {
+            orvo::Host host(opts);
+            if (loadPlugin(host)) return 1;
+            std::fputs(host.operationsMarkdown().c_str(), stdout);
             return 0;
         } else if (!onlyFiles && a == "--version") {
             showVersion = true;

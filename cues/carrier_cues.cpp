@@ -36,14 +36,22 @@ int64_t nearestPartner(const float* D, const float* yR, int64_t n, bool negative
     return best < 0 ? 0 : best;
 }
 
+// The window's cubic at x from its second derivatives (splint of the
+// natural spline, the end interval's cubic beyond the knots).
+float evaluateWindow(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, const double* y2, float x) {
+    float y2f[9];
+    for (int64_t i = 0; i < n; ++i) y2f[i] = static_cast<float>(y2[i]);
+    float value = kNaN;
+    splint(-1, t + k0, terms.levels.data() + k0, y2f, n, &value, x, false);
+    return value;
+}
+
 // The natural spline through window knots k0 .. k0+n-1 of a list with its
 // knot terms, at x: the second derivatives by one forward sweep and back
 // substitution, then the cubic of the interval holding x (the end interval's
 // cubic beyond the knots). NaN for fewer than 2 knots or a zero-width interval.
 float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, float xf) {
     if (n < 2 || std::isnan(xf)) return kNaN;
-    const float* X = t + k0;
-    const float* Y = terms.levels.data() + k0;
     const double* sig = terms.sig.data() + k0;
     const double* rhs = terms.rhs.data() + k0;
     double y2[9], u[9];
@@ -55,18 +63,7 @@ float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, i
     }
     y2[n - 1] = 0;
     for (int64_t k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
-    const double x = xf;
-    int64_t lo = 0, hi = n - 1;
-    while (hi - lo > 1) {
-        const int64_t k = (hi + lo) >> 1;
-        if (static_cast<double>(X[k]) > x) hi = k;
-        else lo = k;
-    }
-    const double xlo = X[lo], xhi = X[hi];
-    const double h = xhi - xlo;
-    if (h == 0.0) return kNaN;
-    const double a = (xhi - x) / h, b = (x - xlo) / h;
-    return static_cast<float>(a * Y[lo] + b * Y[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0);
+    return evaluateWindow(t, terms, k0, n, y2, xf);
 }
 
 // A level to be interpolated once the pairing is done.
@@ -110,30 +107,8 @@ void windowSplinesAt(const std::vector<LevelRequest>& req, float* out) {
         for (int k = 0; k < kLanes; ++k) y2[k][n - 1] = 0;
         for (int64_t i = n - 2; i >= 0; --i)
             for (int k = 0; k < kLanes; ++k) y2[k][i] = y2[k][i] * y2[k][i + 1] + u[k][i];
-        for (int k = 0; k < kLanes; ++k) {
-            const float* X = r[k].times + r[k].first;
-            const float* Y = r[k].terms->levels.data() + r[k].first;
-            const double x = r[k].x;
-            if (std::isnan(r[k].x)) {
-                out[q + k] = kNaN;
-                continue;
-            }
-            int64_t lo = 0, hi = n - 1;
-            while (hi - lo > 1) {
-                const int64_t m = (hi + lo) >> 1;
-                if (static_cast<double>(X[m]) > x) hi = m;
-                else lo = m;
-            }
-            const double xlo = X[lo], xhi = X[hi];
-            const double h = xhi - xlo;
-            if (h == 0.0) {
-                out[q + k] = kNaN;
-                continue;
-            }
-            const double a = (xhi - x) / h, b = (x - xlo) / h;
-            out[q + k] = static_cast<float>(a * Y[lo] + b * Y[hi] +
-                                            ((a * a * a - a) * y2[k][lo] + (b * b * b - b) * y2[k][hi]) * (h * h) / 6.0);
-        }
+        for (int k = 0; k < kLanes; ++k)
+            out[q + k] = std::isnan(r[k].x) ? kNaN : evaluateWindow(r[k].times, *r[k].terms, r[k].first, n, y2[k], r[k].x);
     }
     for (; q < count; ++q) out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
 }

@@ -37,7 +37,7 @@ int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
     if (in.info.columns() > 2) return ORVO_TOO_MANY_EAR_COLUMNS;
     if (in.info.dims[2] > 0 || in.info.dims[3] > 0) return ORVO_DIMENSION_MISMATCH;
     if (int err = requireTimeDomain(in.info)) return err;
-    if (in.info.type != NT_FP32) return ORVO_NEED_FP32;
+    if (in.info.type != NT_FP32) return refuseInput(p->Input, ORVO_NEED_FP32, "must hold 32-bit floats");
     const bool haveInput2 = p->Input2Encountered != 0 && p->Input2ParamsSet[0] != 0;
     if (haveInput2) {
         InputWave in2;
@@ -47,7 +47,7 @@ int getBankInput(Orvo_FilterBankBiquadParams* p, BankInput& in) {
             return ORVO_DIMENSION_MISMATCH;
         if (int err = requireTimeDomain(in2)) return err;
         if (in2.delta != in.info.delta || in2.offset != in.info.offset) return ORVO_ROW_SCALING_MISMATCH;
-        if (in2.type != NT_FP32) return ORVO_NEED_FP32;
+        if (in2.type != NT_FP32) return refuseInput(p->Input2, ORVO_NEED_FP32, "must hold 32-bit floats");
         in.input2 = p->Input2;
     }
     in.twoEar = haveInput2 || in.info.columns() == 2;

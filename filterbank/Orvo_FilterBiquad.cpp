@@ -150,6 +150,7 @@ int ExecuteOrvo_FilterBiquad(Orvo_FilterBiquadParams* p) {
         work[k].state = state + kBiquadStateFloats * k;
         work[k].scale = scale;
     }
+    const AbortDeferral inPlace(!c.toDest);     // without /DEST the input itself is filtered
     filterBiquadChannels(work.data(), filtered, rows);
 
     // Outputs marked and bound; the input when filtered in place.

@@ -110,7 +110,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         }
     }
 
-    // 1. Coefficients, into the named wave or a temporary set.
+    // Coefficients, into the named wave or a temporary set.
     double scratch[kCoefsPerFilter] = {};
     double* coefs = scratch;
     if (makeCoefs) {
@@ -124,13 +124,13 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     if (int err = plan.finish(coefWave)) return err;
     if (!describe) return 0;
 
-    // 2. The front buffer (the lengths are known).
+    // The front buffer (the lengths are known).
     const int fbc = getFrontBufferCycles(numberOr(p->FBCFlagEncountered, p->FBCFlagParamsSet[0],
                                                   p->FrontBufferCycles, 0.0), len);
     const int64_t W = len.working, e = len.impulse, envLen = len.envelope;
     const bool needEnvelope = wantIE || wantW || wantSE;
 
-    // 3. Outputs: impulse, envelope, spectrum, envelope spectrum.
+    // Outputs: impulse, envelope, spectrum, envelope spectrum.
     impulseOut.sized(e);
     envelopeOut.sized(envLen);
     spectrumOut.sized(P / 2);
@@ -150,7 +150,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         if (int err = setUnits(d->wave(), -1, "dB")) return err;
     }
 
-    // 4. Impulse response and envelope over the working length.
+    // Impulse response and envelope over the working length.
     const double cfs[1] = {cf};
     std::vector<float> impulse(static_cast<size_t>(W)), envelope(needEnvelope ? static_cast<size_t>(W) : 0);
     if (getBiquadFilterImpulses(0, fs, cfs, kCoefsPerFilter, bank, fbc, W, impulse.data(),
@@ -162,7 +162,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     if (wantSE && getAmplitudeSpectrum(envelope.data(), PE, envSpectrumOut.data<float>(), true))
         return ORVO_DFT_FAILED;
 
-    // 10. V_FilterRMS: this filter's impulse RMS against a reference filter
+    // V_FilterRMS: this filter's impulse RMS against a reference filter
     // at refHz, both from their front-buffer offsets to the working length.
     if (wantRMS) {
         double ref[kCoefsPerFilter];
@@ -188,7 +188,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         if (int err = setNumVars({{"V_FilterWidth", width}})) return err;
     }
 
-    // 11. Normalisation of the outputs to a peak of 1.
+    // Normalisation of the outputs to a peak of 1.
     if (normalize) {
         if (needEnvelope && wantI) {
             float peak = 0;
@@ -208,7 +208,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         }
     }
 
-    // 12. Outputs at their own lengths; marked and bound.
+    // Outputs at their own lengths; marked and bound.
     if (wantI) std::copy_n(impulse.data(), e, impulseOut.data<float>());
     if (wantIE) std::copy_n(envelope.data(), envLen, envelopeOut.data<float>());
     return plan.finish();

@@ -142,11 +142,23 @@ struct XOPFunctionDecl {
 };
 
 // What the host needs to load a linked-in plug-in.
+// Help text of one operation, for the host's help command.
+struct XOPOperationHelp {
+    const char* name;       // "Orvo_Stats"
+    const char* group;      // the subsystem it belongs to
+    const char* purpose;    // one line
+    // Lines "ITEM\tmeaning; default" for the flags and parameters, ITEM as
+    // the template writes it ("/RMS", "CFS", "Input"); "" when not written yet.
+    const char* items;
+};
+
 struct XOPModule {
     int (*main)(IORecHandle ioRecHandle);            // XOPMain
     const XOPFunctionDecl* functions;
     int numFunctions;
     const char* (*errorMessage)(int code);           // texts of the plug-in's own codes, or null
+    const XOPOperationHelp* help = nullptr;          // the operations' help, or null
+    int numHelp = 0;
 };
 
 // ---- start-up and messages -------------------------------------------------
@@ -250,6 +262,15 @@ void XOPNotice(const char* noticePtr);
 void XOPNotice2(const char* noticePtr, uint32_t options);
 void XOPOKAlert(const char* title, const char* message);
 int CheckAbort(int32_t timeoutTicks);    // non-zero once the user asked to abort
+
+// ---- error lines (this host's own) ---------------------------------------------
+// Names a failure for the error line: the running operation's parameter given
+// this wave, as its template names it ("CFs", or "/WTS Wts" for a flag's
+// value), into name ("" and HOST_UNKNOWN_NAME when none was); and the text
+// the error line shows after the operation's name for the code the call
+// returns, instead of the code's own text.
+int GetOperationWaveParameter(waveHndl wave, char name[MAX_OBJ_NAME + 1]);
+void SetOperationErrorText(const char* text);
 
 // ---- memory ------------------------------------------------------------------
 

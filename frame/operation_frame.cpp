@@ -24,6 +24,8 @@ int codeForException(std::exception_ptr failure) {
     }
 }
 
+int abortCode() { return abortRequested() ? HOST_ABORTED : 0; }
+
 int notBuilt(const char* operationName) {
     notice("%s is not built yet\r", operationName);
     return ORVO_NOT_BUILT;
@@ -36,8 +38,10 @@ int getInputWave(waveHndl wave, int requiredType, InputWave& info) {
     if (!wave) return NOWAV;
     info.wave = wave;
     info.type = WaveType(wave);
-    if (requiredType == NT_FP32 && info.type != NT_FP32) return ORVO_NEED_FP32;
-    if (requiredType == NT_FP64 && info.type != NT_FP64) return ORVO_NEED_FP64;
+    if (requiredType == NT_FP32 && info.type != NT_FP32)
+        return refuseInput(wave, ORVO_NEED_FP32, "must hold 32-bit floats");
+    if (requiredType == NT_FP64 && info.type != NT_FP64)
+        return refuseInput(wave, ORVO_NEED_FP64, "must hold 64-bit floats");
     if (int err = MDGetWaveDimensions(wave, &info.numDims, info.dims)) return err;
     if (int err = MDGetWaveScaling(wave, 0, &info.delta, &info.offset)) return err;
     return 0;
@@ -45,7 +49,22 @@ int getInputWave(waveHndl wave, int requiredType, InputWave& info) {
 
 int requireTimeDomain(const InputWave& info) {
     // NaN fails as well: only a delta known to be below 1 s passes.
-    return info.delta < 1.0 ? 0 : ORVO_BAD_X_SCALING;
+    if (info.delta < 1.0) return 0;
+    char problem[128];
+    snprintf(problem, sizeof problem, "has a row delta of %g; a time signal needs one below 1 s", info.delta);
+    return refuseInput(info.wave, ORVO_BAD_X_SCALING, problem);
+}
+
+int refuseInput(waveHndl wave, int code, const char* problem) {
+    char param[MAX_OBJ_NAME + 1] = {}, name[MAX_OBJ_NAME + 1] = {};
+    if (wave) WaveName(wave, name);
+    std::string text;
+    if (GetOperationWaveParameter(wave, param) == 0 && param[0])
+        text = std::string(param) + " (wave " + name + ") " + problem;
+    else
+        text = std::string("wave ") + name + " " + problem;
+    SetOperationErrorText(text.c_str());
+    return code;
 }
 
 int getSignalWave(waveHndl wave, InputWave& info) {

@@ -31,6 +31,7 @@
 
 #include "frame/host_interface.h"
 #include "frame/result_codes.h"
+#include "numeric/abort.h"
 
 namespace orvo {
 
@@ -47,19 +48,34 @@ using ExecuteRoutine = int (*)(void* params);
 // either under the operation's name.
 int codeForException(std::exception_ptr failure);
 
+// The wrapper also settles aborts: when a kernel poll or parallelFor cut the
+// call's work short (numeric/abort.h), the call returns HOST_ABORTED whatever
+// the routine returned, so a partial result is never reported as success.
 template <class Params, int (*Execute)(Params*)>
 int executeThunk(void* params) {
+    clearWorkStopped();
+    int rc;
     try {
-        return Execute(static_cast<Params*>(params));
+        rc = Execute(static_cast<Params*>(params));
     } catch (...) {
-        return codeForException(std::current_exception());
+        rc = codeForException(std::current_exception());
     }
+    if (workStopped()) {
+        clearWorkStopped();
+        return HOST_ABORTED;
+    }
+    return rc;
 }
 
 template <class Params, int (*Execute)(Params*)>
 const void* executeEntry() {
     return reinterpret_cast<const void*>(&executeThunk<Params, Execute>);
 }
+
+// HOST_ABORTED once the user asked to abort (CheckAbort; not under an
+// AbortDeferral), else 0: for an operation to stop between stages of its
+// work. Kernels poll with AbortPoll (numeric/abort.h).
+int abortCode();
 
 // Prints "<operation> is not built yet" and returns ORVO_NOT_BUILT.
 int notBuilt(const char* operationName);
@@ -115,12 +131,20 @@ struct InputWave {
 
 // Checks, in this order: the wave exists (NOWAV); its type when requiredType
 // is NT_FP32 (ORVO_NEED_FP32) or NT_FP64 (ORVO_NEED_FP64), kAnyWaveType
-// accepts any; then reads dimensions and row scaling into info.
+// accepts any; then reads dimensions and row scaling into info. A failure
+// names the parameter and the wave in the error line
+// ("CFs (wave cfs2) must hold 64-bit floats"; the host names a missing one).
 int getInputWave(waveHndl wave, int requiredType, InputWave& info);
 
 // A time-domain input needs a row delta below 1 s (a sampling rate above 1 Hz):
-// else ORVO_BAD_X_SCALING.
+// else ORVO_BAD_X_SCALING, naming the parameter and the wave.
 int requireTimeDomain(const InputWave& info);
+
+// For an operation's own input checks: returns `code` after setting the error
+// line's text to "<parameter> (wave <name>) <problem>", the parameter as the
+// template names the one given this wave, e.g.
+//     return refuseInput(p->Weights, ORVO_WEIGHTS_DIMS_SOURCE, "must have the source's dimensions");
+int refuseInput(waveHndl wave, int code, const char* problem);
 
 // getInputWave with NT_FP32, then requireTimeDomain: the usual signal input.
 int getSignalWave(waveHndl wave, InputWave& info);

@@ -2,8 +2,10 @@
 #include "frame/plugin.h"
 
 #include "frame/external_functions.h"
+#include "frame/operation_help.h"
 #include "frame/operations.h"
 #include "frame/result_codes.h"
+#include "numeric/abort.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ void XOPEntry() {
     SetXOPResult(result);
 }
 
+// Kernels poll the host's abort flag through this (numeric/abort.h).
+int readHostAbort() { return CheckAbort(0); }
+
 }  // namespace
 
 // Returns 0 when every operation is registered, else 1 with the failure's
@@ -35,6 +40,7 @@ void XOPEntry() {
 extern "C" int XOPMain(IORecHandle ioRecHandle) {
     XOPInit(ioRecHandle);
     SetXOPEntry(XOPEntry);
+    orvo::setAbortSource(readHostAbort);
     if (igorVersion < kOldestHostVersion) {
         SetXOPResult(ORVO_OLD_HOST);
         return 1;
@@ -50,6 +56,7 @@ extern "C" int XOPMain(IORecHandle ioRecHandle) {
 }
 
 const XOPModule& OrvoModule() {
-    static const XOPModule module = {XOPMain, kOrvoFunctions, kOrvoFunctionCount, orvoErrorMessage};
+    static const XOPModule module = {XOPMain, kOrvoFunctions, kOrvoFunctionCount, orvoErrorMessage,
+                                     kOperationHelp, kOperationHelpCount};
     return module;
 }

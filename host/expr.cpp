@@ -106,7 +106,7 @@ const Builtin* findBuiltin(std::string_view name) {
 
 const char* const kHostCommands[] = {
     "Variable", "String", "Make", "Duplicate", "Redimension", "SetScale", "SetDimLabel",
-    "KillWaves", "NewDataFolder", "SetDataFolder", "KillDataFolder", "print", "printf",
+    "KillWaves", "NewDataFolder", "SetDataFolder", "KillDataFolder", "print", "printf", "help",
 };
 
 const char* const kDimNames[] = {"rows", "columns", "layers", "chunks"};

@@ -9,6 +9,7 @@
 
 #include "host/host_state.h"
 #include "host/expr.h"
+#include "host/help.h"
 #include "host/interpreter.h"
 #include "host/script.h"
 
@@ -139,6 +140,8 @@ int Host::execute(const std::string& text, const std::string& source, int firstL
     state_->quitStatus = -1;
     return runText(*state_, text, source, firstLine, keepGoing);
 }
+
+std::string Host::operationsMarkdown() const { return helpMarkdown(*state_); }
 
 bool Host::quitRequested() const { return state_->quitRequested; }
 

@@ -72,6 +72,9 @@ public:
     // removed and escapes read). 0, or a code with error saying why.
     int defineVariable(const std::string& name, const std::string& value, std::string& error);
 
+    // docs/operations.md: every operation and host command, from the help table.
+    std::string operationsMarkdown() const;
+
     // The error lines of failed commands since the last clear, e.g.
     // "error 10002 at run.orvo:3: Orvo_Stats: the wave must hold 32-bit floats".
     const std::vector<std::string>& errors() const;

@@ -163,11 +163,15 @@ struct HandleRec {
     BCInt size;
 };
 
+// An output variable an operation set: made at the end of the call in the
+// folder that was current when it was set (an operation may make the
+// current folder another one to put its variables there).
 struct PendingVar {
     std::string name;
     bool isString;
     double num;
     std::string str;
+    OrvoDataFolderRec* folder;
 };
 
 }  // namespace orvo::host
@@ -218,6 +222,19 @@ struct HostState {
     std::vector<int> issuedRefIds;
     std::vector<std::pair<int, std::string>> waveRefs;
     bool alertRaised = false;
+    // Waves in folders the running operation made, replaced or was handed
+    // as existing destinations: removed when the call is aborted.
+    std::vector<host::Wave*> callDests;
+    // The wave parameters of the running call: handle (null when the name
+    // given refers to no wave), the parameter as its template names it, the
+    // name or path given; and the error text the call set.
+    struct CallWave {
+        waveHndl wave;
+        std::string param;
+        std::string given;
+    };
+    std::vector<CallWave> callWaves;
+    std::string callErrorText;
 
     int failAt = 0;                 // test hook: registration number that fails
     int failCode = 0;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/expr.h"
+#include "host/help.h"
 #include "host/file_commands.h"
 
 namespace orvo::host {
@@ -1083,6 +1084,13 @@ int runCommand(HostState& hs, std::string_view command, Fail& f) {
     if (isNameStart(sc.raw())) {
         std::string_view name = sc.name();
         if (sc.raw() != ':') {
+            if (equalNoCase(name, "help")) {
+                std::string out, error;
+                int rc = runHelp(hs, command.substr(sc.pos), out, error);
+                if (rc) return f.set(rc, "help: " + error);
+                appendHistory(hs, out);
+                return 0;
+            }
             for (const HostCommand& hc : kCommands) {
                 if (equalNoCase(name, hc.name)) {
                     Cmd c{hs, sc, f, hc.name};

@@ -507,6 +507,7 @@ void writeReal(Wave& w, CountInt i, double v) {
 
 void disposeWave(HostState& hs, Wave* w) {
     if (!w) return;
+    hs.callDests.erase(std::remove(hs.callDests.begin(), hs.callDests.end(), w), hs.callDests.end());
     auto takeFrom = [&](std::vector<std::unique_ptr<Wave>>& list) -> std::unique_ptr<Wave> {
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (it->get() == w) {
@@ -611,6 +612,9 @@ void killFolder(HostState& hs, Folder* f) {
     Folder* parent = f->parent;
     if (!parent) return;
     if (folderContains(f, hs.current)) hs.current = parent;
+    hs.callDests.erase(std::remove_if(hs.callDests.begin(), hs.callDests.end(),
+                                      [&](Wave* w) { return folderContains(f, w->folder); }),
+                       hs.callDests.end());
     parent->index.erase(lower(f->name));
     for (auto it = parent->folders.begin(); it != parent->folders.end(); ++it) {
         if (it->get() == f) {

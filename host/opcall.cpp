@@ -20,6 +20,15 @@ struct Call {
     std::vector<Handle> strings{};  // disposed after the call
     std::vector<int> refIds{};
     int nextRefId = 1;
+    const TemplateItem* item = nullptr;     // the flag or parameter being read
+    std::vector<HostState::CallWave> waves{};
+
+    // How error lines name a value of the item being read.
+    std::string label(const TemplateValue& v) const {
+        if (!item) return v.name;
+        std::string name = v.name.empty() ? item->name : v.name;
+        return item->kind == ItemKind::Flag ? "/" + item->name + " " + name : name;
+    }
 
     const OpTemplate& t() const { return op.tmpl; }
 
@@ -115,7 +124,9 @@ struct Call {
             case ValueKind::Wave: {
                 std::string text;
                 if (pathText(what, "a wave name", text)) return f.code;
-                put(v.offset, handleOf(resolveWavePath(hs, text)));
+                waveHndl h = handleOf(resolveWavePath(hs, text));
+                put(v.offset, h);
+                waves.push_back({h, label(v), text});
                 return 0;
             }
             case ValueKind::WaveRange: {
@@ -123,6 +134,7 @@ struct Call {
                 if (pathText(what, "a wave name", text)) return f.code;
                 WaveRange wr{};
                 wr.waveH = handleOf(resolveWavePath(hs, text));
+                waves.push_back({wr.waveH, label(v), text});
                 char open = sc.peek();
                 if (open == '[' || open == '(') {
                     ++sc.pos;
@@ -224,6 +236,7 @@ struct Call {
             if (name.empty()) return fail(HOST_SYNTAX_ERROR, "expected a flag name after '/' " + sc.near());
             const TemplateItem* it = find(ItemKind::Flag, name);
             if (!it) return fail(HOST_UNKNOWN_FLAG, "unknown flag /" + std::string(name));
+            item = it;
             if (once(it, "flag /" + it->name)) return f.code;
             if (sc.peek() == '=' && sc.raw(1) != '=') {
                 ++sc.pos;
@@ -250,6 +263,7 @@ struct Call {
                 bool assign = sc.peek() == '=' && sc.raw(1) != '=';
                 if (kw && assign) {
                     ++sc.pos;
+                    item = kw;
                     if (once(kw, "keyword " + kw->name)) return f.code;
                     if (values(*kw, false)) return f.code;
                     continue;
@@ -263,6 +277,7 @@ struct Call {
             sc.pos = save;
             if (nextMain >= mains.size()) return fail(HOST_SYNTAX_ERROR, "too many parameters " + sc.near());
             const TemplateItem* it = mains[nextMain++];
+            item = it;
             putInt(it->encounteredOffset, 1);
             int ps;
             if (value(it->values[0], false, ps)) return f.code;
@@ -284,12 +299,29 @@ void commitOutputVariables(HostState& hs, const Operation& op) {
         std::string name = p.name;
         for (const std::string& n : p.isString ? op.strVars : op.numVars)
             if (equalNoCase(n, p.name)) name = n;
-        const Folder::Entry* e = findEntry(hs.current, name);
+        Folder* folder = p.folder ? p.folder : hs.current;
+        const Folder::Entry* e = findEntry(folder, name);
         if (e && (e->kind == WAVE_OBJECT || e->kind == DATAFOLDER_OBJECT)) continue;
-        if (p.isString) setStrVariable(hs.current, name, p.str, false);
-        else setNumVariable(hs.current, name, p.num);
+        if (p.isString) setStrVariable(folder, name, p.str, false);
+        else setNumVariable(folder, name, p.num);
     }
     hs.pendingVars.clear();
+}
+
+// The error line's text for a failed call: what the operation said, or for
+// a wave that was not found every parameter given a name of no wave.
+std::string failureText(const HostState& hs, int rc) {
+    if (!hs.callErrorText.empty()) return hs.callErrorText;
+    if (rc == NOWAV) {
+        std::string missing;
+        for (const auto& cw : hs.callWaves) {
+            if (cw.wave) continue;
+            if (!missing.empty()) missing += "; ";
+            missing += cw.param + ": no wave named '" + cw.given + "'";
+        }
+        if (!missing.empty()) return missing;
+    }
+    return codeMessage(hs, rc);
 }
 
 }  // namespace
@@ -305,19 +337,35 @@ int callOperation(HostState& hs, const Operation& op, Scanner& sc, Fail& f) {
         hs.issuedRefIds = call.refIds;
         hs.waveRefs.clear();
         hs.alertRaised = false;
+        hs.callDests.clear();
+        hs.callWaves = std::move(call.waves);
+        hs.callErrorText.clear();
         rc = op.execute(call.rec);
         hs.running = nullptr;
+        if (rc == HOST_ABORTED) {
+            // An aborted call leaves no partial result: its destinations go,
+            // and so do its output variables.
+            std::vector<Wave*> written;
+            written.swap(hs.callDests);
+            for (Wave* w : written)
+                if (w->holds == 0) disposeWave(hs, w);
+            hs.pendingVars.clear();
+            hs.abortFlag.store(false);
+        }
+        hs.callDests.clear();
         commitOutputVariables(hs, op);
-        if (hs.abortFlag.exchange(false)) {
-            rc = f.set(HOST_ABORTED, op.tmpl.name + ": aborted by the user");
+        if (rc == HOST_ABORTED) {
+            rc = f.set(HOST_ABORTED, op.tmpl.name + ": aborted by the user; its destination waves were removed");
         } else if (rc) {
-            f.set(rc, op.tmpl.name + ": " + codeMessage(hs, rc));
+            f.set(rc, op.tmpl.name + ": " + failureText(hs, rc));
         } else if (hs.alertRaised && hs.options.strictAlerts) {
             const HostAlert& a = hs.alerts.back();
             rc = f.set(HOST_ALERT_RAISED, op.tmpl.name + ": alert raised: " + a.title + ": " + a.message);
         }
     }
     for (Handle h : call.strings) WMDisposeHandle(h);
+    hs.callWaves.clear();
+    hs.callErrorText.clear();
     return rc;
 }
 

@@ -64,14 +64,14 @@ int setOperationVar(const char* varName, bool isString, double num, const char* 
     const Folder::Entry* e = findEntry(hs.current, varName);
     if (e && (e->kind == WAVE_OBJECT || e->kind == DATAFOLDER_OBJECT)) return NAME_IN_USE;
     for (PendingVar& p : hs.pendingVars) {
-        if (equalNoCase(p.name, varName)) {
+        if (p.folder == hs.current && equalNoCase(p.name, varName)) {
             p.isString = isString;
             p.num = num;
             p.str = str ? str : "";
             return 0;
         }
     }
-    hs.pendingVars.push_back({varName, isString, num, str ? str : ""});
+    hs.pendingVars.push_back({varName, isString, num, str ? str : "", hs.current});
     return 0;
 }
 
@@ -194,6 +194,12 @@ int CalcWaveRange(WaveRangeRecPtr wrp, IndexInt* startPtr, IndexInt* endPtr) {
 
 // ---- destinations ----------------------------------------------------------
 
+// A wave the running operation writes as a destination (removed if it is aborted).
+static void noteCallDest(HostState& hs, Wave* w) {
+    if (hs.running && w && std::find(hs.callDests.begin(), hs.callDests.end(), w) == hs.callDests.end())
+        hs.callDests.push_back(w);
+}
+
 int GetOperationDestWave(DataFolderHandle dfH, const char* name, int destWaveRefIdentifier,
                          int options, CountInt dimensionSizes[], int dataType,
                          waveHndl* destWaveH, int* destWaveCreated) {
@@ -226,17 +232,20 @@ int GetOperationDestWave(DataFolderHandle dfH, const char* name, int destWaveRef
         Wave* w = static_cast<Wave*>(e->object);
         if (options == 0) {
             *destWaveH = handleOf(w);
+            noteCallDest(hs, w);
             return NAME_IN_USE;
         }
         int rc = (options & kOpDestWaveOverwriteExistingWave) ? resetWave(*w, dataType, dims, cleared)
                                                                 : changeWaveFlat(*w, dataType, dims);
         if (rc) return rc;
         *destWaveH = handleOf(w);
+        noteCallDest(hs, w);
         return 0;
     }
     std::unique_ptr<Wave> w;
     if (int rc = newWave(name, dataType, dims, w, cleared)) return rc;
     *destWaveH = handleOf(adoptWave(f, std::move(w)));
+    noteCallDest(hs, waveOf(*destWaveH));
     if (destWaveCreated) *destWaveCreated = 1;
     return 0;
 }
@@ -311,11 +320,13 @@ int MDMakeWave(waveHndl* waveHPtr, const char* waveName, DataFolderHandle dfH,
         Wave* w = static_cast<Wave*>(e->object);
         if (int rc = resetWave(*w, type, dims)) return rc;
         *waveHPtr = handleOf(w);
+        noteCallDest(*g_host, w);
         return 0;
     }
     std::unique_ptr<Wave> w;
     if (int rc = newWave(waveName, type, dims, w)) return rc;
     *waveHPtr = handleOf(adoptWave(f, std::move(w)));
+    noteCallDest(*g_host, waveOf(*waveHPtr));
     return 0;
 }
 
@@ -650,6 +661,24 @@ void XOPOKAlert(const char* title, const char* message) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     }
+}
+
+int GetOperationWaveParameter(waveHndl wave, char name[MAX_OBJ_NAME + 1]) {
+    if (!name) return HOST_BAD_ARGUMENT;
+    name[0] = '\0';
+    if (!g_host || !wave) return HOST_UNKNOWN_NAME;
+    for (const auto& cw : g_host->callWaves) {
+        if (cw.wave != wave) continue;
+        size_t n = std::min<size_t>(cw.param.size(), MAX_OBJ_NAME);
+        std::memcpy(name, cw.param.data(), n);
+        name[n] = '\0';
+        return 0;
+    }
+    return HOST_UNKNOWN_NAME;
+}
+
+void SetOperationErrorText(const char* text) {
+    if (g_host && g_host->running) g_host->callErrorText = text ? text : "";
 }
 
 int CheckAbort(int32_t) {

@@ -185,7 +185,9 @@ void runLaneGroupPortable(LaneGroup& g, const float* in, int64_t rows, float* co
     } else {
         // Fill the skew with samples 0..2, run it, then drain it.
         section(0, x, xPrev);
+        AbortPoll abort;
         for (int64_t n = 1; n < rows; ++n) {
+            if ((n & 4095) == 0 && abort.due(4096)) return;   // aborted: the call fails, nothing more is written
             xPrev = x;
             broadcastLanes(x, in[n]);
             for (int k = std::min<int64_t>(n, kSections - 1); k > 0; --k) fromPrevious(k);
@@ -354,7 +356,9 @@ void runPairGroupPortable(PairGroup& g, const float* in, int64_t rows, float* co
     broadcastLanes(x, in[0]);
     pair(u1, u2, s1, s2, x);
     v = u1 + d1 * s1;
+    AbortPoll abort;
     for (int64_t n = 1; n < rows; ++n) {
+        if ((n & 4095) == 0 && abort.due(4096)) return;   // aborted: the call fails, nothing more is written
         broadcastLanes(x, in[n]);
         pair(u1, u2, s1, s2, x);
         pair(u1b, u2b, s1b, s2b, v);
@@ -472,8 +476,10 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
         // xd[0] is the sample before the block, xd[1 + i] sample n0 + i.
         alignas(32) double xd[kBlock + 1];
         xd[0] = in[2];
+        AbortPoll abort;
         for (int64_t n0 = 3; n0 < rows; n0 += kBlock) {
             const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
+            if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
             for (int i = 0; i < m; ++i) xd[1 + i] = in[n0 + i];
             int i = 0;
             // Four samples of four channels, transposed so that each
@@ -572,8 +578,10 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
         _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b), \
                                                           _mm256_load_pd(g.gain))));                      \
     } while (0)
+    AbortPoll abort;
     for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
+        if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
         for (int i = 0; i < m; ++i) xd[i] = in[n0 + i];
         int i = 0;
         // Four samples of four channels, transposed so that each channel's
@@ -676,22 +684,28 @@ void doBiquadCascade(const BiquadChannel& channel, int64_t rows) {
     CascadeState st = loadState(channel.state);
     const float* in = channel.input;
     float* out = channel.output;
-    for (int64_t n = 0; n < rows; ++n) {
-        double x = in[n];
-        double xp1 = st.x1, xp2 = st.x2;
-        st.x2 = st.x1;
-        st.x1 = x;
-        for (int k = 0; k < kSections; ++k) {
-            const double* s = c + 5 * k;
-            // The feed-forward part first, so the recurrence on y[n-1] is one step.
-            const double y = (s[0] * x + s[1] * xp1 + s[2] * xp2 - s[4] * st.y2[k]) - s[3] * st.y1[k];
-            xp1 = st.y1[k];
-            xp2 = st.y2[k];
-            st.y2[k] = st.y1[k];
-            st.y1[k] = y;
-            x = y;
+    AbortPoll abort;
+    constexpr int64_t kPollRows = 4096;
+    for (int64_t n0 = 0; n0 < rows; n0 += kPollRows) {
+        if (abort.due(kPollRows)) return;   // aborted: the call fails, nothing more is written
+        const int64_t end = std::min(rows, n0 + kPollRows);
+        for (int64_t n = n0; n < end; ++n) {
+            double x = in[n];
+            double xp1 = st.x1, xp2 = st.x2;
+            st.x2 = st.x1;
+            st.x1 = x;
+            for (int k = 0; k < kSections; ++k) {
+                const double* s = c + 5 * k;
+                // The feed-forward part first, so the recurrence on y[n-1] is one step.
+                const double y = (s[0] * x + s[1] * xp1 + s[2] * xp2 - s[4] * st.y2[k]) - s[3] * st.y1[k];
+                xp1 = st.y1[k];
+                xp2 = st.y2[k];
+                st.y2[k] = st.y1[k];
+                st.y1[k] = y;
+                x = y;
+            }
+            out[n] = static_cast<float>(x * scale);
         }
-        out[n] = static_cast<float>(x * scale);
     }
     storeState(st, channel.state);
 }

@@ -18,12 +18,17 @@
 // started are skipped, and once every thread has left the loop the first
 // exception is thrown again on the calling thread, where the execute routine
 // turns it into a result code.
+//
+// Once the user asks to abort (numeric/abort.h) no further iteration starts;
+// those running end as their own polls allow.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "numeric/abort.h"
 
 namespace orvo {
 
@@ -61,6 +66,10 @@ void parallelFor(int64_t count, Body&& body) {
         auto run = [](void* c, int64_t i) {
             auto* ctx = static_cast<Context*>(c);
             if (ctx->failed.load(std::memory_order_relaxed)) return;
+            if (abortRequested()) {
+                noteWorkStopped();
+                return;
+            }
             try {
                 (*ctx->body)(i);
             } catch (...) {
@@ -72,7 +81,13 @@ void parallelFor(int64_t count, Body&& body) {
             return;
         }
     }
-    for (int64_t i = 0; i < count; ++i) body(i);
+    for (int64_t i = 0; i < count; ++i) {
+        if (abortRequested()) {
+            noteWorkStopped();
+            return;
+        }
+        body(i);
+    }
 }
 
 // parallelFor for a loop of about totalWork units in all: below
@@ -80,7 +95,13 @@ void parallelFor(int64_t count, Body&& body) {
 template <class Body>
 void parallelForWork(int64_t count, int64_t totalWork, Body&& body) {
     if (totalWork < kParallelMinWork) {
-        for (int64_t i = 0; i < count; ++i) body(i);
+        for (int64_t i = 0; i < count; ++i) {
+            if (abortRequested()) {
+                noteWorkStopped();
+                return;
+            }
+            body(i);
+        }
         return;
     }
     parallelFor(count, std::forward<Body>(body));

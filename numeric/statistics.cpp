@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "numeric/abort.h"
+
 namespace orvo {
 
 namespace {
@@ -20,16 +22,24 @@ bool rowGuarded(const StatsSlice& s) {
 
 // Calls f(offset) for every element of the slice, in slice order. The caller
 // has already applied the row-mode guard.
+// Stops early when the user aborts (the operation then fails).
 template <class F>
 void forEachInSlice(const StatsSlice& s, F&& f) {
+    AbortPoll abort;
     if (s.rowMode) {
-        for (int64_t k = 0; k < s.cols; ++k) f(s.index + k * s.rows);
+        for (int64_t k = 0; k < s.cols; ++k) {
+            if ((k & 4095) == 0 && abort.due(4096)) return;
+            f(s.index + k * s.rows);
+        }
         return;
     }
     const int64_t base = s.index * s.rows;
     const int64_t first = std::max<int64_t>(s.first, 0);
     const int64_t end = std::min<int64_t>(s.end, s.rows);
-    for (int64_t r = first; r < end; ++r) f(base + r);
+    for (int64_t r = first; r < end; ++r) {
+        if (((r - first) & 4095) == 0 && abort.due(4096)) return;
+        f(base + r);
+    }
 }
 
 bool insideLimits(float v, double lo, double hi) {
@@ -186,6 +196,11 @@ int Quartiles(const float* values, StatsSlice slice, QuartileStats* io, bool get
     });
     const int64_t m = int64_t(v.size());
     if (m < 3) return kQuartilesTooFew;
+    // A sort runs to its end once begun: ask before it.
+    if (m > kAbortWork && abortRequested()) {
+        noteWorkStopped();
+        return kQuartilesTooFew;
+    }
 
     const auto b = v.begin(), e = v.end();
     const int64_t iMed = (m - 1) / 2, i1 = m / 4, i3 = (3 * m) / 4;
@@ -261,6 +276,11 @@ int Quartiles_Weighted(const float* values, const float* weights, StatsSlice sli
     });
     const int64_t m = int64_t(v.size());
     if (m < 3) return kQuartilesTooFew;
+    // A sort runs to its end once begun: ask before it.
+    if (m > kAbortWork && abortRequested()) {
+        noteWorkStopped();
+        return kQuartilesTooFew;
+    }
 
     struct Pair {
         float value, weight;
@@ -324,7 +344,9 @@ int Histogram(const float* values, const float* weights, int64_t first, int64_t 
         bins = scratch.data();
     }
     float maxCount = -kInff, maxCentre = kNaNf;
+    AbortPoll abort;
     for (int64_t i = std::max<int64_t>(first, 0); i < end; ++i) {
+        if ((i & 4095) == 0 && abort.due(4096)) break;
         const float v = values[i];
         if (std::isnan(v)) continue;
         float w = 1;

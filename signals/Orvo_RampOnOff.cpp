@@ -67,6 +67,7 @@ int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
     if (!p->DESTFlagEncountered) {
         float* x = nullptr;
         if (int err = getWaveData(in.wave, &x)) return err;
+        const AbortDeferral inPlace;     // the input itself is written
         parallelFor(columns, [&](int64_t c) { applySignalRamps(x + c * rows, rows, on, off); });
         WaveHandleModified(in.wave);
         return 0;

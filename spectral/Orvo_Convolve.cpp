@@ -117,6 +117,7 @@ int ExecuteOrvo_Convolve(Orvo_ConvolveParams* p) {
         std::fill(o + std::min(linear, outRows), o + outRows, 0.0f);
     });
     if (failure) return failure;
+    if (int err = abortCode()) return err;    // aborted: Input2 is not replaced by a partial result
 
     // 5. Scaling; without /DEST the result takes Input2's place.
     if (toDest) {

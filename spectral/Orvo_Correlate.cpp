@@ -217,6 +217,7 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
 
     const int64_t m = r1.last - r1.first + 1;
     const int64_t l = two ? r2.last - r2.first + 1 : m;
+    if (m < 1 || l < 1) return WAVE_HAS_NO_POINTS;
     const int64_t longest = std::max(m, l), lags = 2 * longest - 1;
     const double dx = in.delta, x0 = -double(longest - 1) * dx;
     const int64_t columns = in.columns();
@@ -319,6 +320,8 @@ int ExecuteOrvo_Correlate(Orvo_CorrelateParams* p) {
         return NOMEM;
     }
     std::atomic<bool> failed{false};
+    // Mean removal and delays work on the inputs themselves.
+    const AbortDeferral inPlace(removeMean || !delays.empty());
     parallelFor(pairs, [&](int64_t pair) {
         const PairPlace at = getPairPlace(pairing, pair, columns, layeredAverages);
         float* x1 = data1 + at.x1Column * in.rows() + r1.first;

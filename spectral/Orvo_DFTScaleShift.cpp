@@ -98,6 +98,10 @@ int readCurve(bool phase, waveHndl valuesWave, int convSet, double conv, int opt
             return ORVO_BAD_X_SCALING;
         }
     }
+    if (c.count == 0 && c.mode != CurveMode::None) {
+        notice("Orvo_DFTScaleShift: %s wave has no values\r", phase ? "Phase shift" : "Magnitude scaling");
+        return ORVO_LENGTH_MISMATCH;
+    }
     if (c.mode == CurveMode::PerBin && c.count != half) {
         notice(texts.perBinLength, static_cast<long long>(c.count), static_cast<long long>(2 * half),
                static_cast<long long>(half));

@@ -274,6 +274,7 @@ int ExecuteOrvo_DFTSpectrum(Orvo_DFTSpectrumParams* p) {
                                 phiData ? phiData + c * outRows : nullptr);
         }
     } else {
+        const AbortDeferral inPlace(back != nullptr);     // the windowed signal is written back into the input
         parallelFor(signals, [&](int64_t c) {
             float* m = magData ? magData + c * outRows : nullptr;
             float* ph = phiData ? phiData + c * outRows : nullptr;

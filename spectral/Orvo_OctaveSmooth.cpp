@@ -74,6 +74,7 @@ int ExecuteOrvo_OctaveSmooth(Orvo_OctaveSmoothParams* p) {
     const int64_t columns = in.columns() * in.layers() * in.chunks();
     const double factor = getOctaveBandFactor(b);
     std::atomic<bool> failed{false};
+    const AbortDeferral inPlace(!toDest);     // without /DEST the input itself is smoothed
     parallelFor(columns, [&](int64_t c) {
         OctaveSmoothScratch scratch;
         if (doOctaveSmooth(src + c * rows, out + c * rows, rows, factor, in.offset, in.delta, scratch))

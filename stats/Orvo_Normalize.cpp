@@ -57,6 +57,7 @@ int ExecuteOrvo_Normalize(Orvo_NormalizeParams* p) {
     if (int err = orvo::getWaveData(in.wave, &values)) return err;
     const int64_t R = in.rows(), C = in.columns(), planes = in.layers() * in.chunks();
     std::atomic<int64_t> unchanged{0};
+    const orvo::AbortDeferral inPlace;     // the input itself is written
 
     if (p->DRFlagEncountered) {
         orvo::Normalize_MinMax_f(values, in.points(), 1, float(p->DataMin), float(p->DataMax));

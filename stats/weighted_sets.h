@@ -23,6 +23,17 @@ constexpr int kWaveDimensionsDiffer = 379;
 void doWeightedSetStats(const float* values, const float* weights, const float* weights2, int64_t n,
                         int64_t stride, float* out, int64_t outStride);
 
+// The same for `sets` sets at once, set j starting setStride values after
+// set j - 1 (its weights likewise), its results at out + j: with AVX2 four
+// sets share a vector and several vectors run side by side, each lane doing
+// exactly the scalar arithmetic (no fused multiply-adds), so the results are
+// bit for bit those of doWeightedSetStats; elsewhere it calls it per set.
+void doWeightedSetStatsGroup(const float* values, const float* weights, const float* weights2, int64_t n,
+                             int64_t stride, int64_t sets, int64_t setStride, float* out, int64_t outStride,
+                             bool vectorised = true);
+// Sets per group that doWeightedSetStatsGroup runs side by side.
+constexpr int64_t kWeightedSetsGroup = 16;
+
 struct WeightedSetsCall {
     const char* operationName = "";
     bool perColumn = true;       // Orvo_StatsRows: one set per column; else one per row

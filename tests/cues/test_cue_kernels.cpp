@@ -10,6 +10,7 @@
 
 #include "cues/carrier_cues.h"
 #include "cues/cue_frame.h"
+#include "cues/envelope_crossings.h"
 #include "cues/envelope_weights.h"
 #include "tests/support/reference.h"
 
@@ -364,6 +365,52 @@ TEST(EnvelopeWeights, SecondPassNeedsAGrownMemory) {
     EXPECT_NEAR(trace.finalMean, mean, 1e-12);
     EXPECT_NEAR(trace.finalDeviation, std::sqrt(ss / (n - 1)), 1e-12);
     for (float l : L) EXPECT_EQ(l, 0.0f);
+}
+
+TEST(EnvelopeCrossings, PeaksAndTroughsOfASmoothEnvelopeAtIrregularTimes) {
+    // 1 + 0.5 cos(2 pi 5 t) sampled at jittered times about every 4 ms: its
+    // peaks at k / 5 s and troughs half-way, found within a few grid steps
+    // (a 21st of about two sample spacings).
+    const int n = 250;
+    std::vector<float> t(n), v(n), w(n, 0.7f);
+    for (int i = 0; i < n; ++i) {
+        t[i] = static_cast<float>(0.004 * i + 0.0013 * std::sin(1.7 * i));
+        v[i] = static_cast<float>(1 + 0.5 * std::cos(2 * M_PI * 5 * t[i]));
+    }
+    std::vector<float> ct(n, kNaN), cv(n, kNaN), cw(n, kNaN);
+    EnvelopeSamples in{t.data(), v.data(), w.data(), n};
+    EnvelopeCrossingList out{ct.data(), cv.data(), cw.data(), n};
+    const int64_t peaks = findEnvelopeSignedCrossings_Peaks(in, kEnvelopePeaks, out);
+    ASSERT_EQ(peaks, 4);   // at 0.2, 0.4, 0.6, 0.8 s (0 and 1 s lie at the ends)
+    for (int64_t k = 0; k < peaks; ++k) {
+        EXPECT_NEAR(ct[k], 0.2 * (k + 1), 0.0015) << k;
+        EXPECT_NEAR(cv[k], 1.5, 1e-3) << k;
+        EXPECT_NEAR(cw[k], 0.7, 1e-6) << k;
+    }
+    const int64_t both = findEnvelopeSignedCrossings_Peaks(in, kEnvelopePeaksAndTroughs, out);
+    ASSERT_EQ(both, 9);
+    for (int64_t k = 0; k < both; ++k) {
+        EXPECT_NEAR(ct[k], 0.1 * (k + 1), 0.0015) << k;
+        EXPECT_NEAR(cv[k], k % 2 == 0 ? -0.5 : 1.5, 1e-3) << k;
+    }
+}
+
+TEST(EnvelopeCrossings, LevelCrossingsAreWhereTheSegmentsMeet) {
+    // A straight envelope rising through a flat level: the spline of either
+    // is exact, and the crossing is at the level's time and value.
+    const int n = 20;
+    std::vector<float> t(n), v(n), level(n, 0.55f);
+    for (int i = 0; i < n; ++i) t[i] = 0.01f * i, v[i] = 0.1f * i;
+    std::vector<float> ct(n, kNaN), cv(n, kNaN);
+    EnvelopeSamples in{t.data(), v.data(), nullptr, n};
+    EnvelopeCrossingList out{ct.data(), cv.data(), nullptr, n};
+    ASSERT_EQ(findEnvelopeSignedCrossings_CrossAtLevel(in, level.data(), out), 1);
+    EXPECT_NEAR(ct[0], 0.055, 1e-6);
+    EXPECT_NEAR(cv[0], 0.55, 1e-5);
+    // An envelope that stays above its level never crosses it.
+    std::vector<float> low(n, 0.05f);
+    for (int i = 0; i < n; ++i) v[i] = 0.1f + 0.01f * i;
+    EXPECT_EQ(findEnvelopeSignedCrossings_CrossAtLevel(in, low.data(), out), 0);
 }
 
 TEST(CueBudgets, NeverBelowTwoRows) {

@@ -247,6 +247,53 @@ TEST_F(OperationCall, AbortDuringACallFailsTheCommandAndClears) {
     EXPECT_EQ(var("kept"), 7);
 }
 
+TEST_F(OperationCall, AnAbortedCallLeavesNoDestinationAndNoOutputVariable) {
+    ok("Make/O/N=4 input = p; Make/O/N=9 old = 7; Make/O/N=3 kept = 1; Variable V_one = 5");
+    dummy::frameBody = [](double) {
+        CountInt dims[MAX_DIMENSIONS + 1] = {5, 0};
+        waveHndl made = nullptr, replaced = nullptr, existing = nullptr;
+        int created = 0;
+        EXPECT_EQ(GetOperationDestWave(nullptr, "made", 0, 5, dims, NT_FP32, &made, &created), 0);
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(GetOperationDestWave(nullptr, "old", 0, 5, dims, NT_FP32, &replaced, nullptr), 0);
+        EXPECT_EQ(GetOperationDestWave(nullptr, "kept", 0, 0, dims, NT_FP32, &existing, nullptr), NAME_IN_USE);
+        EXPECT_EQ(SetOperationNumVar("V_one", 1), 0);
+        return HOST_ABORTED;
+    };
+    EXPECT_EQ(run("Dummy_Frame"), HOST_ABORTED);
+    EXPECT_EQ(host->lastError(),
+              "error 3003 at <test>:1: Dummy_Frame: aborted by the user; its destination waves were removed");
+    // Made, replaced and handed-back destinations are gone; other waves and
+    // the variables stay as they were.
+    EXPECT_EQ(host->wave("made"), nullptr);
+    EXPECT_EQ(host->wave("old"), nullptr);
+    EXPECT_EQ(host->wave("kept"), nullptr);
+    EXPECT_EQ(values("input"), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(var("V_one"), 5);
+    // The same destinations in a call that succeeds stay.
+    dummy::frameBody = [](double) {
+        CountInt dims[MAX_DIMENSIONS + 1] = {5, 0};
+        waveHndl made = nullptr;
+        return GetOperationDestWave(nullptr, "made", 0, 5, dims, NT_FP32, &made, nullptr);
+    };
+    ok("Dummy_Frame");
+    EXPECT_NE(host->wave("made"), nullptr);
+}
+
+TEST_F(OperationCall, ARequestDuringACallThatCompletesStopsTheNextCommand) {
+    // The call did all its work: its result stands, and the script stops after it.
+    dummy::frameBody = [this](double) {
+        host->setAbort(true);
+        CountInt dims[MAX_DIMENSIONS + 1] = {2, 0};
+        waveHndl made = nullptr;
+        return GetOperationDestWave(nullptr, "done", 0, 5, dims, NT_FP32, &made, nullptr);
+    };
+    EXPECT_EQ(run("Dummy_Frame\nVariable after = 1"), HOST_ABORTED);
+    EXPECT_EQ(host->lastError(), "error 3003 at <test>:2: aborted by the user");
+    EXPECT_NE(host->wave("done"), nullptr);
+    EXPECT_FALSE(host->hasVariable("after"));
+}
+
 TEST_F(OperationCall, AbortDuringAWaveAssignmentRestoresTheWave) {
     ok("Make/N=200000 w = 1");
     dummy::functionHook = [this](double x) {

@@ -1,7 +1,15 @@
 // The orvo program: output streams, error lines and exit status. Runs the
 // binary named by ORVO_BIN and skips when there is none.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +186,125 @@ TEST_F(OrvoProgram, VersionCountsTheOperationsBuilt) {
     EXPECT_NE(r.out.find("plug-in: Orvo, " + std::to_string(44 - stubs) + " operations built of 44 registered\n"),
               std::string::npos)
         << r.out;
+}
+
+// A running orvo with its standard output and error (or a terminal) read as
+// they come.
+struct Child {
+    pid_t pid = -1;
+    int out = -1, err = -1;     // for a terminal session both are the terminal
+
+    // Reads from fd until `want` has been seen (true) or `seconds` pass.
+    static bool readUntil(int fd, std::string& seen, const std::string& want, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (seen.find(want) == std::string::npos) {
+            double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+            char buf[4096];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) return seen.find(want) != std::string::npos;
+            seen.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    int wait() {
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+};
+
+// Commands that make a 60 s two-ear signal and a 64-channel bank; "ready"
+// is printed when the filter-bank call is about to start.
+const char* kLongFilterSetup =
+    "Variable fs = 48000\n"
+    "Make/O/N=(60*fs, 2) sig\n"
+    "SetScale/P x 0, 1/fs, \"s\", sig\n"
+    "sig = 0.02 * sin(2*pi*500*x + q)\n"
+    "Orvo_FilterCenterFreqs 100, 8000, 64, cfs\n"
+    "Orvo_FilterBankBiquadCoefs fs, cfs, coefs\n";
+
+TEST_F(OrvoProgram, SigintStopsALongFilterBankCallInAScript) {
+    std::string file = orvo::test::tempFile("long.orvo", std::string(kLongFilterSetup) +
+                                                             "printf \"ready\\r\"\n"
+                                                             "Orvo_FilterBankBiquad/DEST=bank cfs, coefs, sig\n"
+                                                             "print \"not reached\"\n");
+    int outPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe(outPipe), 0);
+    ASSERT_EQ(::pipe(errPipe), 0);
+    Child c;
+    c.pid = ::fork();
+    ASSERT_GE(c.pid, 0);
+    if (c.pid == 0) {
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::setenv("OMP_NUM_THREADS", "1", 1);     // one core, the slowest case
+        ::execl(bin_.c_str(), bin_.c_str(), file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    std::string out, err;
+    ASSERT_TRUE(Child::readUntil(outPipe[0], out, "ready\n", 60)) << out;
+    // Well into the call: on one core it runs for seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto asked = std::chrono::steady_clock::now();
+    ::kill(c.pid, SIGINT);
+    bool sawError = Child::readUntil(errPipe[0], err, "\n", 30);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    Child::readUntil(outPipe[0], out, "not reached", 1);
+    EXPECT_EQ(c.wait(), 1);
+    ASSERT_TRUE(sawError);
+    EXPECT_EQ(err, "error 3003 at " + file +
+                       ":8: Orvo_FilterBankBiquad: aborted by the user; its destination waves were removed\n");
+    EXPECT_EQ(out, "ready\n");
+    EXPECT_LT(ms, 2000.0);      // generous: the figure itself is recorded
+    std::printf("SIGINT to error line, 60 s x 2 ears x 64 channels on one core: %.1f ms\n", ms);
+    RecordProperty("sigint_to_error_ms", std::to_string(ms));
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+}
+
+TEST_F(OrvoProgram, CtrlCAtTheTerminalStopsTheCallAndTheSessionGoesOn) {
+    std::string home = std::filesystem::path(orvo::test::tempFile(".keep", "")).parent_path().string();
+    std::filesystem::remove(home + "/.orvo_history");
+    int master = -1;
+    Child c;
+    c.pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(c.pid, 0);
+    if (c.pid == 0) {
+        ::setenv("OMP_NUM_THREADS", "1", 1);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("TERM", "dumb", 1);
+        ::execl(bin_.c_str(), bin_.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto type = [&](const std::string& text) { ASSERT_EQ(::write(master, text.data(), text.size()), (ssize_t)text.size()); };
+    std::string seen;
+    ASSERT_TRUE(Child::readUntil(master, seen, "orvo> ", 30)) << seen;
+    // A block typed over several lines runs when it is closed.
+    type(std::string(kLongFilterSetup) + "for (i = 0; i < 2; i += 1)\n");
+    type("printf \"pass %d\\r\", i\nendfor\n");
+    ASSERT_TRUE(Child::readUntil(master, seen, "pass 1", 60)) << seen;
+    type("printf \"re\" + \"ady\\r\"; Orvo_FilterBankBiquad/DEST=bank cfs, coefs, sig\n");
+    ASSERT_TRUE(Child::readUntil(master, seen, "ready", 60)) << seen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    type("\x03\x03\x03");       // Ctrl-C, three times: the call stops, the program stays
+    ASSERT_TRUE(Child::readUntil(master, seen, "aborted by the user", 30)) << seen;
+    type("\x03");               // at the prompt: discards the line
+    type("KillWaves bank\n");     // the aborted call left no output
+    ASSERT_TRUE(Child::readUntil(master, seen, "no wave named 'bank'", 30)) << seen;
+    type("print numpnts(sig)\n");   // the session's data is all there
+    ASSERT_TRUE(Child::readUntil(master, seen, "5760000", 30)) << seen;
+    type("exit 3\n");
+    EXPECT_EQ(c.wait(), 3);
+    ::close(master);
+    // The history file keeps what was typed.
+    std::string hist = slurp(home + "/.orvo_history");
+    EXPECT_NE(hist.find("print numpnts(sig)"), std::string::npos) << hist;
+    EXPECT_NE(hist.find("for (i = 0; i < 2; i += 1)"), std::string::npos) << hist;
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ TEST_F(Correlate, ConfigurationsAndFlagsThatCannotWorkAreRefusedOrReported) {
     makeWave("chunky", {32, 1, 2, 2}, normalValues(128, 5, 0, 1));
     makeWave("lr2", {32, 3}, normalValues(96, 6, 0, 1));
     makeWave("lay2", {32, 1, 2}, normalValues(64, 7, 0, 1));
+    ok("Make/O/N=0 empty");
     ok("Make/O/D/N=(32, 2) dbl; Duplicate/O one, other; SetScale/P x 0, 2e-4, \"s\", other");
     struct Case {
         const char* command;
@@ -307,6 +308,7 @@ TEST_F(Correlate, ConfigurationsAndFlagsThatCannotWorkAreRefusedOrReported) {
          "CorrelateDFT Error. The first and second (optional) input parameters must both either have: (1) no columns "
          "or (2) an equal number of columns and layers (the latter is not well tested however).\n", ""},
         {"Orvo_Correlate/DEST=out dbl", 10002, "", ""},
+        {"Orvo_Correlate/DEST=out empty, empty", 15, "", ""},
         {"Orvo_Correlate/DEST=out missing", 2, "", ""},
         {"Orvo_Correlate/DF=nowhere/DEST=out lr", 1423, "", ""},
         {"Orvo_Correlate/DEST=out/E={OUT} lay3", 10009,

@@ -183,7 +183,7 @@ TEST_F(ScaleShift, ChecksReturnTheirCodesAndLeaveTheInputAsItWas) {
     ok("Make/O/N=31 short; SetScale/P x 0, 1e-4, \"s\", short; Make/O/D/N=512 dbl; Make/O/N=100 v, f99");
     ok("Make/O/N=99 f99b; Make/O/N=9 p9; Make/O/N=16 p16; Make/O/N=512 ok512; Make/O/N=100 xs");
     ok("SetScale/P x 0, 5000/99, \"Hz\", v; SetScale/P x 0, 100, \"Hz\", xs");
-    ok("Duplicate/O sig, slow; SetScale/P x 0, 1, \"s\", slow");
+    ok("Duplicate/O sig, slow; SetScale/P x 0, 1, \"s\", slow; Make/O/N=0 empty");
     struct Case {
         const char* command;
         int code;
@@ -217,6 +217,8 @@ TEST_F(ScaleShift, ChecksReturnTheirCodesAndLeaveTheInputAsItWas) {
         {"Orvo_DFTScaleShift/MAG={ok512}/MAGS=sig sig", 10008,
          "Orvo_DFTScaleShift: a curve output may not replace the input, sig\n"},
         {"Orvo_DFTScaleShift/MAG={ok512} missing", 2, ""},
+        {"Orvo_DFTScaleShift/MAG={empty, 0, 1, empty} sig", 10006, "Orvo_DFTScaleShift: Magnitude scaling wave has no values\n"},
+        {"Orvo_DFTScaleShift/PHI={empty, 0, 4, empty} sig", 10006, "Orvo_DFTScaleShift: Phase shift wave has no values\n"},
     };
     for (auto& c : cases) {
         host->clearHistory();

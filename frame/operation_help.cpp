@@ -1,0 +1,130 @@
+#include "frame/operation_help.h"
+
+namespace {
+constexpr const char* kSignals = "Signal generation";
+constexpr const char* kFilters = "Auditory filter bank";
+constexpr const char* kCues = "Binaural cue extraction";
+constexpr const char* kNeural = "Neural population model";
+constexpr const char* kSpectral = "Spectral analysis";
+constexpr const char* kStats = "Statistics and data utilities";
+}  // namespace
+
+// Items: one line per flag or parameter, "ITEM<tab>meaning; default".
+const XOPOperationHelp kOperationHelp[] = {
+    {"Orvo_SignalBinaural", kSignals,
+     "two-ear test signal (noise, tones or a sweep) with interaural time, phase and level differences", ""},
+    {"Orvo_SignalGaussian", kSignals, "one channel of Gaussian noise at an RMS level, optionally spectrally shaped", ""},
+    {"Orvo_SignalSweep", kSignals, "exponential or linear frequency sweep, optionally with its inverse filter", ""},
+    {"Orvo_SignalAM", kSignals, "sine, cosine or sawtooth amplitude modulation of a signal, in place", ""},
+    {"Orvo_MLS", kSignals, "maximum-length sequence (+1/-1) from a shift register", ""},
+    {"Orvo_GolayCodes", kSignals, "pair of complementary Golay codes", ""},
+    {"Orvo_RampOnOff", kSignals, "raised-cosine onset and offset ramps on every column, in place or into a copy", ""},
+
+    {"Orvo_FilterCenterFreqs", kFilters, "centre frequencies of a filter bank, spaced on the ERB-rate scale",
+     "/DF\tdata folder for the destinations\n"
+     "/T\taccepted and ignored (no tick waves are made)\n"
+     "/E\talso write the band edges; default name \"CFsImageEdges\", made when numBands is above 1\n"
+     "/R\tround every centre frequency to a whole number; off\n"
+     "/Q\tERB-rate parameter earQ; 9.26449\n"
+     "/B\tERB-rate parameter minBW in Hz; 24.7\n"
+     "/TYPE\tspacing: below 2 (or /TYPE alone) ERB-rate, 2 to 3 logarithmic, 3 or more linear; ERB-rate\n"
+     "lowFreq\tlowest band limit in Hz\n"
+     "highFreq\thighest band limit in Hz\n"
+     "numBands\tnumber of centre frequencies, limited to 1..2048\n"
+     "CFs\tdestination, 64-bit floats in Hz; default name \"CFs\""},
+    {"Orvo_FilterBiquadCoefs", kFilters, "gammatone biquad coefficients and descriptions of one auditory filter", ""},
+    {"Orvo_FilterBankBiquadCoefs", kFilters,
+     "gammatone biquad coefficients of every centre frequency, with impulse responses, spectra and widths", ""},
+    {"Orvo_FilterBiquad", kFilters, "a signal through one auditory filter, in place or into a new wave",
+     "/DF\tdata folder for the destinations\n"
+     "/Q\tERB parameter earQ for coefficients made from /CF; 9.26449\n"
+     "/B\tERB parameter minBW for coefficients made from /CF; 24.7\n"
+     "/RMS\tmultiply the output by the RMS scale of the centre frequency; off\n"
+     "/C\tclear the delays wave before filtering; off\n"
+     "/D\tkeep the filter state in a delays wave (10 values per column); default name input + \"_delays\", "
+     "without /D the state starts at zero\n"
+     "/DEST\toutput wave; default name input + \"_filtered\", without /DEST the input is filtered in place\n"
+     "/CF\tcentre frequency in Hz, 1 to half the sampling rate\n"
+     "/L\talso make a one-row free wave holding the centre frequency and shape /DEST as one filter-bank channel; "
+     "needs /CF\n"
+     "/COEF\tcoefficient wave, 64-bit floats, 20 rows; one of /COEF and /CF is needed\n"
+     "Input\tsignal, 32-bit floats, row delta below 1 s"},
+    {"Orvo_FilterBankBiquad", kFilters,
+     "a mono or two-ear signal through the whole filter bank: samples x channels (x 2 ears)",
+     "/DF\tdata folder for the destinations\n"
+     "/Q\tonly compared with its default for the /RMS notice; 9.26449\n"
+     "/B\tonly compared with its default for the /RMS notice; 24.7\n"
+     "/C\tclear the delays before filtering; off\n"
+     "/RMS\tmultiply each channel by the RMS scale of its centre frequency; off\n"
+     "/RMSW\tmultiply channel k by row k of this wave (from Orvo_FilterBankBiquadCoefs /RMS); 32-bit floats, one "
+     "row per channel; takes precedence over /RMS\n"
+     "/D\tkeep the filter state in a delays wave (10 values per channel and ear), so a long signal can be "
+     "filtered in pieces; default name input + \"_delays\"\n"
+     "/DEST\toutput wave; default name input + \"_filtered\", without /DEST the output takes the input's name\n"
+     "CFs\tcentre frequencies, 64-bit floats\n"
+     "BiquadCoefsBank\tcoefficients, 64-bit floats, one column per channel\n"
+     "Input\tsignal, 32-bit floats, one column (mono) or two (left, right); row delta below 1 s\n"
+     "Input2\toptional right-ear signal of one column, same rows and row scaling as Input"},
+
+    {"Orvo_CrossingEnvelope", kCues, "envelope of band-limited signals sampled at their extrema", ""},
+    {"Orvo_CrossingCarrierCues", kCues,
+     "carrier cues (ITD, IPD, ILD, ABL, envelopes, weights) at the crossings of every channel", ""},
+    {"Orvo_CrossingCarrierStats", kCues, "statistics of the ITDs and ILDs one auditory filter delivers", ""},
+    {"Orvo_CrossingEnvelopeWeights", kCues, "running logistic weights of envelope series", ""},
+    {"Orvo_CrossingEnvelopeCues", kCues, "interaural cues from matching envelope peaks, troughs or crossings", ""},
+    {"Orvo_HilbertEnvelope", kCues, "Hilbert envelope of every column, in Pa and dB, with first differences", ""},
+    {"Orvo_HilbertCarrierCues", kCues, "interaural cues sample by sample from the analytic signal of each channel",
+     ""},
+
+    {"Orvo_NeuronsIPD", kNeural, "population of IPD-tuned model neurons: labels and tuning curves", ""},
+    {"Orvo_NeuronsILD", kNeural, "population of ILD-tuned model neurons: labels and tuning curves", ""},
+    {"Orvo_ActivityAtTime", kNeural, "population activity of the neuron model at the end of the cues", ""},
+    {"Orvo_ActivityOverTime", kNeural, "population activity of the neuron model after every cue", ""},
+    {"Orvo_ActivityAlpha", kNeural, "alpha masks for the activity images from per-cue weights", ""},
+    {"Orvo_RepAtTime", kNeural, "older form of Orvo_ActivityAtTime (deprecated)", ""},
+    {"Orvo_RepOverTime", kNeural, "older form of Orvo_ActivityOverTime (deprecated)", ""},
+
+    {"Orvo_DFTSizeList", kSpectral, "compatible DFT sizes in a range, as points or durations", ""},
+    {"Orvo_DFTSpectrum", kSpectral, "magnitude and phase spectra of time signals", ""},
+    {"Orvo_DFTScaleShift", kSpectral, "scales the magnitude and shifts the phase of a signal's spectrum, in place",
+     ""},
+    {"Orvo_Correlate", kSpectral, "DFT-based cross-correlation of two channels or two waves", ""},
+    {"Orvo_Convolve", kSpectral, "full linear convolution of columns by DFT", ""},
+    {"Orvo_OctaveSmooth", kSpectral, "fractional-octave smoothing of spectra", ""},
+
+    {"Orvo_Stats", kStats, "mean, standard deviation, count, RMS, skewness and kurtosis of a wave or its columns",
+     "/MIN\tlower limit: values at or below it are not counted; no limit\n"
+     "/MAX\tupper limit: values at or above it are not counted; no limit\n"
+     "/RMS\tadd the RMS; off\n"
+     "/SKEW\tadd the skewness; off\n"
+     "/KURT\tadd the kurtosis; off\n"
+     "/WTS\tweights, 32-bit floats with the source's dimensions; unweighted\n"
+     "/COLS\tone set per row, across the columns; one set per column, over the rows\n"
+     "/Q\tno notice; the statistics are printed\n"
+     "/EB\terror-bar layout of the output wave; 0, /EB alone 1\n"
+     "/W\tmake the output wave (mean, deviation, count, weight sum, RMS, skewness, kurtosis per set); default "
+     "name \"W_Stats\"\n"
+     "Source\twave range, 32-bit floats; at least 3 rows (3 columns with /COLS)"},
+    {"Orvo_StatsQuartiles", kStats, "median, quartiles, mode and median absolute deviation",
+     "/MAD\tadd the median absolute deviation; off\n"
+     "/MODE\tadd the mode from at most numBins bins, 10 to 1000; off, /MODE alone 100\n"
+     "/WT\tweights, 32-bit floats with the source's dimensions; unweighted\n"
+     "/COLS\tone set per row, across the columns; one set per column, over the rows\n"
+     "/Q\tno notice; the statistics are printed\n"
+     "/EB\terror-bar layout: quartiles as distances from the median; 0, /EB alone 1\n"
+     "/W\tmake the output wave (median, Q1, Q3, IQR, count, mode, MAD per set); default name "
+     "\"W_StatsQuartiles\"\n"
+     "Source\twave range, 32-bit floats; at least 3 rows (3 columns with /COLS)"},
+    {"Orvo_Histogram", kStats, "histogram of every column with its peak and trough", ""},
+    {"Orvo_Extrema", kStats, "maximum, minimum and largest and smallest magnitudes with their indices", ""},
+    {"Orvo_StatsRows", kStats, "weighted mean, standard deviation and count over the rows of every column", ""},
+    {"Orvo_StatsColumns", kStats, "weighted mean, standard deviation and count over the columns of every row", ""},
+    {"Orvo_Normalize", kStats, "scales rows, columns or a data range to 0..1 or a maximum of 1, in place", ""},
+    {"Orvo_WavePeaks", kStats, "block peak or RMS levels of a signal with their dB statistics", ""},
+    {"Orvo_Interpolate", kStats, "resamples every column (linear, quadratic or cubic spline)", ""},
+    {"Orvo_ImageEdges", kStats, "bin edges for image plots from bin centres", ""},
+    {"Orvo_Test", kStats, "developer's check of the strided block copy", ""},
+    {"Orvo_ColorTable", kStats, "colour tables for image plots, and single colours from them", ""},
+};
+
+const int kOperationHelpCount = static_cast<int>(sizeof(kOperationHelp) / sizeof(kOperationHelp[0]));
