@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char* kName = "Orvo_FilterBankBiquadCoefs";
 
-// Most impulse samples over all channels (512 MB of floats per array).
-constexpr int64_t kMaxBankSamples = int64_t{1} << 27;
+// Most impulse samples over all channels: 256 MB of floats per array, 64
+// channels of a million samples (21 s at 48 kHz) each.
+constexpr int64_t kMaxBankSamples = int64_t{1} << 26;
 
 // What the call asks for, read from the record once.
 struct Choices {

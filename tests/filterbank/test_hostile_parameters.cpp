@@ -58,7 +58,7 @@ TEST_F(HostileFilterParameters, ImpulsesLongerThanAnyFilterAreRefused) {
     // 15 cycles of 500 Hz at 4294967295 Hz are 128849018 samples, and 15
     // cycles of 0.01 Hz at 48 kHz 72 million: refused before anything is
     // allocated. Twenty channels of 7.2 million samples (0.1 Hz) are more
-    // than the bank holds.
+    // than the bank holds (2^26 samples).
     ok("Make/D lowest = {0.01, 100}; Make/D twenty = 0.1 + p");
     ok("Redimension/N=20 twenty");
     const char* refused[] = {
