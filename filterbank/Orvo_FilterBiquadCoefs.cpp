@@ -87,7 +87,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         plan.add(wantSE, destFlag(1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0]), base, "_envelopeSpectrum");
     if (int err = plan.check()) return err;
 
-    // 1. Coefficients, into the named wave or a temporary set.
+    // Coefficients, into the named wave or a temporary set.
     double scratch[kCoefsPerFilter] = {};
     double* coefs = scratch;
     if (makeCoefs) {
@@ -101,7 +101,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     if (int err = plan.finish(coefWave)) return err;
     if (!(wantW || wantRMS || wantI || wantIE || wantS || wantSE)) return 0;
 
-    // 2. Lengths and the front buffer.
+    // Lengths and the front buffer.
     ImpulseLengths len;
     if (int err = getImpulseLengths(cf, fs, wantI && p->IFlagParamsSet[2] != 0, p->ImpulseMinCycles,
                                     wantIE && p->IEFlagParamsSet[2] != 0, p->ImpulseEnvelopeMinCycles, false, len)) {
@@ -116,7 +116,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
     if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
 
-    // 3. Outputs: impulse, envelope, spectrum, envelope spectrum.
+    // Outputs: impulse, envelope, spectrum, envelope spectrum.
     impulseOut.sized(e);
     envelopeOut.sized(envLen);
     spectrumOut.sized(P / 2);
@@ -136,7 +136,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         if (int err = setUnits(d->wave(), -1, "dB")) return err;
     }
 
-    // 4. Impulse response and envelope over the working length.
+    // Impulse response and envelope over the working length.
     const double cfs[1] = {cf};
     std::vector<float> impulse(static_cast<size_t>(W)), envelope(needEnvelope ? static_cast<size_t>(W) : 0);
     if (getBiquadFilterImpulses(0, fs, cfs, kCoefsPerFilter, bank, fbc, W, impulse.data(),
@@ -148,7 +148,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     if (wantSE && getAmplitudeSpectrum(envelope.data(), PE, envSpectrumOut.data<float>(), true))
         return ORVO_DFT_FAILED;
 
-    // 10. V_FilterRMS: this filter's impulse RMS against a reference filter
+    // V_FilterRMS: this filter's impulse RMS against a reference filter
     // at refHz, both from their front-buffer offsets to the working length.
     if (wantRMS) {
         double ref[kCoefsPerFilter];
@@ -173,7 +173,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         if (int err = setNumVars({{"V_FilterWidth", width}})) return err;
     }
 
-    // 11. Normalisation of the outputs to a peak of 1.
+    // Normalisation of the outputs to a peak of 1.
     if (normalize) {
         if (needEnvelope && wantI) {
             float peak = 0;
@@ -193,7 +193,7 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         }
     }
 
-    // 12. Outputs at their own lengths; marked and bound.
+    // Outputs at their own lengths; marked and bound.
     if (wantI) std::copy_n(impulse.data(), e, impulseOut.data<float>());
     if (wantIE) std::copy_n(envelope.data(), envLen, envelopeOut.data<float>());
     return plan.finish();

@@ -93,8 +93,28 @@ const XOPOperationHelp kOperationHelp[] = {
     {"Orvo_OctaveSmooth", kSpectral, "fractional-octave smoothing of spectra", ""},
 
     {"Orvo_Stats", kStats, "mean, standard deviation, count, RMS, skewness and kurtosis of a wave or its columns",
-     ""},
-    {"Orvo_StatsQuartiles", kStats, "median, quartiles, mode and median absolute deviation", ""},
+     "/MIN\tlower limit: values at or below it are not counted; no limit\n"
+     "/MAX\tupper limit: values at or above it are not counted; no limit\n"
+     "/RMS\tadd the RMS; off\n"
+     "/SKEW\tadd the skewness; off\n"
+     "/KURT\tadd the kurtosis; off\n"
+     "/WTS\tweights, 32-bit floats with the source's dimensions; unweighted\n"
+     "/COLS\tone set per row, across the columns; one set per column, over the rows\n"
+     "/Q\tno notice; the statistics are printed\n"
+     "/EB\terror-bar layout of the output wave; 0, /EB alone 1\n"
+     "/W\tmake the output wave (mean, deviation, count, weight sum, RMS, skewness, kurtosis per set); default "
+     "name \"W_Stats\"\n"
+     "Source\twave range, 32-bit floats; at least 3 rows (3 columns with /COLS)"},
+    {"Orvo_StatsQuartiles", kStats, "median, quartiles, mode and median absolute deviation",
+     "/MAD\tadd the median absolute deviation; off\n"
+     "/MODE\tadd the mode from at most numBins bins, 10 to 1000; off, /MODE alone 100\n"
+     "/WT\tweights, 32-bit floats with the source's dimensions; unweighted\n"
+     "/COLS\tone set per row, across the columns; one set per column, over the rows\n"
+     "/Q\tno notice; the statistics are printed\n"
+     "/EB\terror-bar layout: quartiles as distances from the median; 0, /EB alone 1\n"
+     "/W\tmake the output wave (median, Q1, Q3, IQR, count, mode, MAD per set); default name "
+     "\"W_StatsQuartiles\"\n"
+     "Source\twave range, 32-bit floats; at least 3 rows (3 columns with /COLS)"},
     {"Orvo_Histogram", kStats, "histogram of every column with its peak and trough", ""},
     {"Orvo_Extrema", kStats, "maximum, minimum and largest and smallest magnitudes with their indices", ""},
     {"Orvo_StatsRows", kStats, "weighted mean, standard deviation and count over the rows of every column", ""},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace orvo::host {
@@ -156,20 +157,34 @@ int OutputFile::open(const std::string& target, bool overwrite, std::string& err
     }
     struct stat st;
     replacing_ = false;
+    std::string path = target;
     if (::stat(target.c_str(), &st) == 0) {
         replacing_ = true;
         if (S_ISDIR(st.st_mode)) {
             error = quoted(target) + " is a folder";
             return HOST_FILE_NOT_WRITABLE;
         }
+        // A device or pipe would be replaced by the rename, not written to.
+        if (!S_ISREG(st.st_mode)) {
+            error = quoted(target) + " is not a regular file";
+            return HOST_FILE_NOT_WRITABLE;
+        }
         if (!overwrite) {
             error = quoted(target) + " exists already (use /O to replace it)";
             return HOST_FILE_EXISTS;
         }
+        // Through a symbolic link, the file it leads to is replaced, not the link.
+        struct stat lst;
+        if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+            if (char* real = ::realpath(target.c_str(), nullptr)) {
+                path = real;
+                std::free(real);
+            }
+        }
     }
-    size_t slash = target.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base.empty()) {
         error = quoted(target) + " names a folder, not a file";
         return HOST_BAD_ARGUMENT;
@@ -184,7 +199,7 @@ int OutputFile::open(const std::string& target, bool overwrite, std::string& err
     }
     ::close(fd);
     temp_.assign(buf.data());
-    target_ = target;
+    target_ = path;
     return 0;
 }
 

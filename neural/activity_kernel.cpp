@@ -203,7 +203,20 @@ float largestMagnitude(const float* v, int64_t n) {
     return maxMag_f(v, n, &m) == 0 ? m : kNaNf;
 }
 
+__attribute__((target("avx2"))) void foldAVX2(float* v, int64_t n, float peak) {
+    const float half = peak / 2;
+    const __m256 h = _mm256_set1_ps(half), p = _mm256_set1_ps(peak);
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 x = _mm256_loadu_ps(v + j);
+        const __m256 above = _mm256_cmp_ps(x, h, _CMP_GE_OQ);   // false for NaN
+        _mm256_storeu_ps(v + j, _mm256_blendv_ps(x, _mm256_sub_ps(p, x), above));
+    }
+    for (; j < n; ++j) v[j] = v[j] >= half ? peak - v[j] : v[j];
+}
+
 void fold(float* v, int64_t n, float peak) {
+    if (haveAVX2()) return foldAVX2(v, n, peak);
     const float half = peak / 2;
     for (int64_t j = 0; j < n; ++j) v[j] = v[j] >= half ? peak - v[j] : v[j];   // NaN stays
 }

@@ -685,23 +685,27 @@ void doBiquadCascade(const BiquadChannel& channel, int64_t rows) {
     const float* in = channel.input;
     float* out = channel.output;
     AbortPoll abort;
-    for (int64_t n = 0; n < rows; ++n) {
-        if ((n & 4095) == 0 && abort.due(4096)) return;   // aborted: the call fails, nothing more is written
-        double x = in[n];
-        double xp1 = st.x1, xp2 = st.x2;
-        st.x2 = st.x1;
-        st.x1 = x;
-        for (int k = 0; k < kSections; ++k) {
-            const double* s = c + 5 * k;
-            // The feed-forward part first, so the recurrence on y[n-1] is one step.
-            const double y = (s[0] * x + s[1] * xp1 + s[2] * xp2 - s[4] * st.y2[k]) - s[3] * st.y1[k];
-            xp1 = st.y1[k];
-            xp2 = st.y2[k];
-            st.y2[k] = st.y1[k];
-            st.y1[k] = y;
-            x = y;
+    constexpr int64_t kPollRows = 4096;
+    for (int64_t n0 = 0; n0 < rows; n0 += kPollRows) {
+        if (abort.due(kPollRows)) return;   // aborted: the call fails, nothing more is written
+        const int64_t end = std::min(rows, n0 + kPollRows);
+        for (int64_t n = n0; n < end; ++n) {
+            double x = in[n];
+            double xp1 = st.x1, xp2 = st.x2;
+            st.x2 = st.x1;
+            st.x1 = x;
+            for (int k = 0; k < kSections; ++k) {
+                const double* s = c + 5 * k;
+                // The feed-forward part first, so the recurrence on y[n-1] is one step.
+                const double y = (s[0] * x + s[1] * xp1 + s[2] * xp2 - s[4] * st.y2[k]) - s[3] * st.y1[k];
+                xp1 = st.y1[k];
+                xp2 = st.y2[k];
+                st.y2[k] = st.y1[k];
+                st.y1[k] = y;
+                x = y;
+            }
+            out[n] = static_cast<float>(x * scale);
         }
-        out[n] = static_cast<float>(x * scale);
     }
     storeState(st, channel.state);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,52 +115,54 @@ struct Channel {
 };
 
 // e (rows) of one channel: B outside the stretch, the shape inside, blended
-// with B by the ramp window r when there is one.
+// with B by the ramp window r when there is one; blocks of rows in parallel.
 void getEnvelope(const Channel& c, Shape shape, bool falling, double delta, int64_t rows, const std::vector<float>& r,
                  float* e) {
-    std::fill(e, e + rows, static_cast<float>(c.B));
     const double M = c.m * 0.5 * c.A, base = c.A - M;
     const int64_t from = std::max<int64_t>(c.start, 0), to = std::min(c.end, rows);
     constexpr int64_t kBlock = 16384;
-    parallelFor(to > from ? (to - from + kBlock - 1) / kBlock : 0, [&](int64_t blk) {
-        const int64_t b0 = from + blk * kBlock, b1 = std::min(to, b0 + kBlock);
+    parallelFor((rows + kBlock - 1) / kBlock, [&](int64_t blk) {
+        const int64_t b0 = blk * kBlock, b1 = std::min(rows, b0 + kBlock);
+        const int64_t s0 = std::clamp(from, b0, b1), s1 = std::clamp(to, s0, b1);   // the stretch's part
+        std::fill(e + b0, e + s0, static_cast<float>(c.B));
+        std::fill(e + s1, e + b1, static_cast<float>(c.B));
         if (shape == Shape::Saw) {
             // atan(cos x / sin x) falls linearly from pi/2 to -pi/2 over each period.
             const double k = falling ? 0.6366197546520227 * M : -0.6366197546520227 * M;
-            for (int64_t n = b0; n < b1; ++n) {
+            for (int64_t n = s0; n < s1; ++n) {
                 const double x = static_cast<double>(n - c.start) * delta * kPi * c.f + c.phase;
                 e[n] = static_cast<float>(base + k * std::atan(std::cos(x) / std::sin(x)));
             }
-            return;
-        }
-        // Sine and cosine by rotating phasors that start exactly at the
-        // block's first rows, so rounding cannot build up along the wave;
-        // four interleaved phasors, each turned by four rows' phase, keep
-        // the rotations independent of one another.
-        constexpr int kLanes = 4;
-        const double w = delta * kTwoPi * c.f;
-        double sn[kLanes], cs[kLanes];
-        for (int j = 0; j < kLanes; ++j) {
-            const double x = static_cast<double>(b0 + j - c.start) * w + c.phase;
-            sn[j] = std::sin(x);
-            cs[j] = std::cos(x);
-        }
-        const double sw = std::sin(kLanes * w), cw = std::cos(kLanes * w);
-        const bool sine = shape == Shape::Sine;
-        for (int64_t n = b0; n < b1; n += kLanes) {
+        } else if (s1 > s0) {
+            // Sine and cosine by rotating phasors that start exactly at the
+            // part's first rows, so rounding cannot build up along the wave;
+            // four interleaved phasors, each turned by four rows' phase, keep
+            // the rotations independent of one another.
+            constexpr int kLanes = 4;
+            const double w = delta * kTwoPi * c.f;
+            double sn[kLanes], cs[kLanes];
             for (int j = 0; j < kLanes; ++j) {
-                if (n + j < b1) e[n + j] = static_cast<float>(M * (sine ? sn[j] : cs[j]) + base);
-                const double next = sn[j] * cw + cs[j] * sw;
-                cs[j] = cs[j] * cw - sn[j] * sw;
-                sn[j] = next;
+                const double x = static_cast<double>(s0 + j - c.start) * w + c.phase;
+                sn[j] = std::sin(x);
+                cs[j] = std::cos(x);
+            }
+            const double sw = std::sin(kLanes * w), cw = std::cos(kLanes * w);
+            const bool sine = shape == Shape::Sine;
+            for (int64_t n = s0; n < s1; n += kLanes) {
+                for (int j = 0; j < kLanes; ++j) {
+                    if (n + j < s1) e[n + j] = static_cast<float>(M * (sine ? sn[j] : cs[j]) + base);
+                    const double next = sn[j] * cw + cs[j] * sw;
+                    cs[j] = cs[j] * cw - sn[j] * sw;
+                    sn[j] = next;
+                }
             }
         }
+        if (!r.empty())
+            for (int64_t n = b0; n < b1; ++n) {
+                const double v = r[static_cast<size_t>(n)];
+                e[n] = static_cast<float>((1 - v) * c.B + v * e[n]);
+            }
     });
-    if (!r.empty())
-        for (int64_t n = 0; n < rows; ++n) {
-            const double w = r[static_cast<size_t>(n)];
-            e[n] = static_cast<float>((1 - w) * c.B + w * e[n]);
-        }
 }
 
 }  // namespace
@@ -358,11 +361,11 @@ int ExecuteOrvo_SignalAM(Orvo_SignalAMParams* p) {
     if (int err = plan.input(in.wave)) return err;
     if (int err = plan.make()) return err;
 
-    std::vector<float> e(static_cast<size_t>(2 * rows));
-    for (int c = 0; c < formed; ++c) getEnvelope(ch[c], shape, falling, delta, rows, r, e.data() + c * rows);
+    std::unique_ptr<float[]> e(new float[static_cast<size_t>(2 * rows)]);
+    for (int c = 0; c < formed; ++c) getEnvelope(ch[c], shape, falling, delta, rows, r, e.get() + c * rows);
     if (env.wanted) {
         float* out = env.data<float>();
-        std::copy(e.begin(), e.begin() + formed * rows, out);
+        std::copy(e.get(), e.get() + formed * rows, out);
         if (int err = setDimScaling(env.wave(), 0, in.delta, in.offset)) return err;
         if (setUnits(env.wave(), 0, "s") || setUnits(env.wave(), -1, "Pa")) return UNITS_ERR;
     }
@@ -370,7 +373,12 @@ int ExecuteOrvo_SignalAM(Orvo_SignalAMParams* p) {
     // 11. The waveform times its envelopes.
     float* x = nullptr;
     if (int err = getWaveData(in.wave, &x)) return err;
-    for (int c = 0; c < formed; ++c) vmul(x + c * rows, e.data() + c * rows, x + c * rows, rows);
+    constexpr int64_t kBlock = 65536;
+    parallelFor(formed * ((rows + kBlock - 1) / kBlock), [&](int64_t t) {
+        const int64_t blocks = (rows + kBlock - 1) / kBlock, c = t / blocks, b0 = (t % blocks) * kBlock;
+        const int64_t n = std::min(kBlock, rows - b0);
+        vmul(x + c * rows + b0, e.get() + c * rows + b0, x + c * rows + b0, n);
+    });
     WaveHandleModified(in.wave);
     if (int err = plan.finish()) return err;
     return setNumVars({{"V_AMFreq", ch[0].f}, {"V_AMFreq2", ch[1].f}});

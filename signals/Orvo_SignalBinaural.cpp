@@ -267,9 +267,9 @@ int readInterauralCurve(const FlagTexts& t, CurveMode mode, waveHndl values, boo
 
 bool hasWord(const char* units, const char* word) { return std::strstr(units, word) != nullptr; }
 
-// The tones of /TONE={toneHz[,toneFreqs,toneAmps,tonePhis]}; levelNeeded is
-// false when the tones carry their own amplitudes.
-int readTones(const Orvo_SignalBinauralParams* p, float fs, std::vector<BinauralTone>& tones, bool& ownLevels) {
+// The tones of /TONE={toneHz[,toneFreqs,toneAmps,tonePhis]}; ownLevels is
+// set when the tones carry their own amplitudes (no level flag is needed).
+int readTones(const Orvo_SignalBinauralParams* p, std::vector<BinauralTone>& tones, bool& ownLevels) {
     tones.clear();
     ownLevels = false;
     if (!p->TONEFlagEncountered) return 0;
@@ -310,7 +310,6 @@ int readTones(const Orvo_SignalBinauralParams* p, float fs, std::vector<Binaural
             tones.push_back({table[static_cast<size_t>(k)], amps.empty() ? NAN : amps[static_cast<size_t>(k)],
                              phis.empty() ? kHalfPi : phis[static_cast<size_t>(k)]});
     }
-    (void)fs;
     return 0;
 }
 
@@ -367,10 +366,7 @@ int ExecuteOrvo_SignalBinaural(Orvo_SignalBinauralParams* p) {
         s.seeds[k] = getSignalSeed(p->NSFlagEncountered && p->NSFlagParamsSet[k], seedValues[k]);
     if (int err = getSampleRate(p->sampleRate, s.fs)) return err;
     double seconds = 0;
-    if (int err = getSignalLength(kOp, s.fs, {p->ROWSFlagEncountered, p->ROWSFlagParamsSet[0], p->numRows},
-                                  {p->PNTSFlagEncountered, p->PNTSFlagParamsSet[0], p->numPnts},
-                                  {p->SECFlagEncountered, p->SECFlagParamsSet[0], p->length_sec},
-                                  {p->MSFlagEncountered, p->MSFlagParamsSet[0], p->length_ms}, s.g, seconds))
+    if (int err = readSignalLength(kOp, s.fs, p, s.g, seconds))
         return err == kRefusedAfterAlert ? 0 : err;
     getSignalRamps("Orvo_SignalBinaural,", p->RAMPFlagEncountered, p->RAMPFlagParamsSet, p->on_ms, p->off_ms, s.fs,
                    s.g, 0.5, s.onRamp, s.offRamp);
@@ -447,8 +443,7 @@ int ExecuteOrvo_SignalBinaural(Orvo_SignalBinauralParams* p) {
         return 0;
     }
     bool haveLevel = false;
-    getSignalLevel(kOp.name, {p->DBFlagEncountered, p->DBFlagParamsSet[0], p->RMS_dB},
-                   {p->PAFlagEncountered, p->PAFlagParamsSet[0], p->RMS_Pa}, s.rms, haveLevel);
+    readSignalLevel(kOp.name, p, s.rms, haveLevel);
 
     // /ILD, /SP, /SP2, /IND, /INVP.
     if (p->ILDFlagEncountered) {
@@ -517,7 +512,7 @@ int ExecuteOrvo_SignalBinaural(Orvo_SignalBinauralParams* p) {
                                      p->LPFlagEncountered, p->LPFlagParamsSet, p->lowHz, p->lowOrder, s.fs, s.slopes))
         return err;
     bool ownLevels = false;
-    if (int err = readTones(p, s.fs, s.tones, ownLevels)) return err;
+    if (int err = readTones(p, s.tones, ownLevels)) return err;
     if (!haveLevel && !ownLevels) return ORVO_NO_LEVEL;
     const float toneDB = haveLevel && s.rms > 0 ? static_cast<float>(20.0 * std::log10(s.rms / 2e-5)) : -INFINITY;
     std::vector<BinauralTone> usable;

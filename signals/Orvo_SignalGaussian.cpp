@@ -142,10 +142,7 @@ int ExecuteOrvo_SignalGaussian(Orvo_SignalGaussianParams* p) {
     s.seed = getSignalSeed(isGiven(p->NSFlagEncountered, p->NSFlagParamsSet[0]), p->noiseSeed);
     if (int err = getSampleRate(p->sampleRate, s.fs)) return err;
     double seconds = 0;
-    if (int err = getSignalLength(op, s.fs, {p->ROWSFlagEncountered, p->ROWSFlagParamsSet[0], p->numRows},
-                                  {p->PNTSFlagEncountered, p->PNTSFlagParamsSet[0], p->numPnts},
-                                  {p->SECFlagEncountered, p->SECFlagParamsSet[0], p->length_sec},
-                                  {p->MSFlagEncountered, p->MSFlagParamsSet[0], p->length_ms}, s.g, seconds))
+    if (int err = readSignalLength(op, s.fs, p, s.g, seconds))
         return err == kRefusedAfterAlert ? 0 : err;
     getSignalRamps("Orvo_SignalGaussian,", p->RAMPFlagEncountered, p->RAMPFlagParamsSet, p->on_ms, p->off_ms, s.fs,
                    s.g, 0.5, s.onRamp, s.offRamp);
@@ -159,8 +156,7 @@ int ExecuteOrvo_SignalGaussian(Orvo_SignalGaussianParams* p) {
         return 0;
     }
     bool haveLevel = false;
-    getSignalLevel(op.name, {p->DBFlagEncountered, p->DBFlagParamsSet[0], p->RMS_dB},
-                   {p->PAFlagEncountered, p->PAFlagParamsSet[0], p->RMS_Pa}, s.rms, haveLevel);
+    readSignalLevel(op.name, p, s.rms, haveLevel);
     if (!haveLevel) return ORVO_NO_LEVEL;
     if (int err = readSpectrumShape(kSpectrumTexts, p->SPFlagEncountered, p->SPFlagParamsSet, p->Spectrum,
                                     p->Spectrum_units, p->SpectrumVals, p->SpectrumFreqs, s.fs, s.N, s.shape))

@@ -107,10 +107,7 @@ int ExecuteOrvo_SignalSweep(Orvo_SignalSweepParams* p) {
     if (int err = getSampleRate(p->sampleRate, fs)) return err;
     int64_t g = 0;
     double seconds = 0;
-    if (int err = getSignalLength(op, fs, {p->ROWSFlagEncountered, p->ROWSFlagParamsSet[0], p->numRows},
-                                  {p->PNTSFlagEncountered, p->PNTSFlagParamsSet[0], p->numPnts},
-                                  {p->SECFlagEncountered, p->SECFlagParamsSet[0], p->length_sec},
-                                  {p->MSFlagEncountered, p->MSFlagParamsSet[0], p->length_ms}, g, seconds))
+    if (int err = readSignalLength(op, fs, p, g, seconds))
         return err == kRefusedAfterAlert ? 0 : err;
 
     // Frequencies that give no sweep are refused before anything is made:
@@ -144,8 +141,7 @@ int ExecuteOrvo_SignalSweep(Orvo_SignalSweepParams* p) {
     // the requested RMS), else 1.
     float rms = 0;
     bool haveLevel = false;
-    getSignalLevel(op.name, {p->DBFlagEncountered, p->DBFlagParamsSet[0], p->RMS_dB},
-                   {p->PAFlagEncountered, p->PAFlagParamsSet[0], p->RMS_Pa}, rms, haveLevel);
+    readSignalLevel(op.name, p, rms, haveLevel);
     sweep.peak = haveLevel ? static_cast<double>(rms) * 1.4142135622 : 1.0;
     if (isGiven(p->AFlagEncountered, p->AFlagParamsSet[0]) && std::isfinite(p->peak2peakAmplitude)) {
         if (haveLevel) notice("%s /dB or /Pa flag overridden by /A flag\r", op.alertTitle);

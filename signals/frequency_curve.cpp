@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "numeric/interpolation.h"
+#include "numeric/parallel.h"
 #include "numeric/splines.h"
 
 namespace orvo {
@@ -155,13 +157,31 @@ void splineCurve(const FrequencyCurve& c, double binHz, int64_t half, float* out
         std::fill(out, out + half, ly[0]);
         return;
     }
-    const float lo = *std::min_element(lx.begin(), lx.end()), hi = *std::max_element(lx.begin(), lx.end());
-    std::vector<float> q(static_cast<size_t>(half));
-    for (int64_t i = 0; i < half; ++i) {
-        const double f = static_cast<double>(i) * binHz;
-        q[static_cast<size_t>(i)] = f > 0 ? std::clamp(static_cast<float>(std::log10(f)), lo, hi) : lo;
+    // Knots in ascending order for the one build; queries outside them take
+    // the end values.
+    std::vector<size_t> order(lx.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lx[a] < lx[b]; });
+    std::vector<float> kx(lx.size()), ky(lx.size()), y2(lx.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        kx[i] = lx[order[i]];
+        ky[i] = ly[order[i]];
     }
-    cubic_spline_aross_multipleXs(lx.data(), ly.data(), static_cast<int64_t>(lx.size()), q.data(), out, half, false);
+    const auto n = static_cast<int64_t>(kx.size());
+    if (spline(kx.data(), ky.data(), n, kNaturalSlope, kNaturalSlope, y2.data()) != 0) {
+        std::fill(out, out + half, std::numeric_limits<float>::quiet_NaN());
+        return;
+    }
+    const float lo = kx.front(), hi = kx.back();
+    constexpr int64_t kBlock = 8192;
+    parallelFor((half + kBlock - 1) / kBlock, [&](int64_t b) {
+        const int64_t end = std::min(half, (b + 1) * kBlock);
+        for (int64_t i = b * kBlock; i < end; ++i) {
+            const double f = static_cast<double>(i) * binHz;
+            const float q = f > 0 ? std::clamp(static_cast<float>(std::log10(f)), lo, hi) : lo;
+            splint(-1, kx.data(), ky.data(), y2.data(), n, out + i, q, false);
+        }
+    });
 }
 
 }  // namespace

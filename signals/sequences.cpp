@@ -1,5 +1,7 @@
 #include "signals/sequences.h"
 
+#include <vector>
+
 #include "numeric/vdsp.h"
 
 namespace orvo {
@@ -29,18 +31,24 @@ constexpr Taps kTaps[kMLSMaxOrder - kMLSMinOrder + 1] = {
 
 int64_t getMLS(int m, bool fifteenStart, float* out) {
     if (m < kMLSMinOrder || m > kMLSMaxOrder) return 0;
-    // Stage j + 1 is bit j of the register word.
+    // The fed-back bits b[n] = XOR over the taps t of b[n - t]; stage j + 1
+    // holds b[n - 1 - j] before step n, and the output of step n is the bit
+    // that reaches stage m, b[n - m + 1]. Every tap is 4 or more steps back,
+    // so the steps do not wait on one another as a shifting register does.
     const Taps& taps = kTaps[m - kMLSMinOrder];
-    uint32_t tapMask = 0;
-    for (int t = 0; t < taps.count; ++t) tapMask |= 1u << (taps.stage[t] - 1);
-    const uint32_t mask = (1u << m) - 1u;
-    uint32_t r = mask;
-    if (fifteenStart && m == 15) r = (1u << 0) | (1u << 2) | (1u << 3) | (1u << 7) | (1u << 12) | (1u << 14);
     const int64_t L = (int64_t(1) << m) - 1;
+    std::vector<uint8_t> b(static_cast<size_t>(m + L), 1);
+    if (fifteenStart && m == 15) {
+        const int set[] = {0, 2, 3, 7, 12, 14};   // stages 1, 3, 4, 8, 13, 15
+        std::fill(b.begin(), b.begin() + m, 0);
+        for (int j : set) b[static_cast<size_t>(m - 1 - j)] = 1;
+    }
+    uint8_t* bit = b.data() + m;   // bit[n] is b[n]; bit[-1 .. -m] the start state
     for (int64_t n = 0; n < L; ++n) {
-        const uint32_t s = static_cast<uint32_t>(__builtin_parity(r & tapMask));
-        r = ((r << 1) | s) & mask;
-        out[n] = (r >> (m - 1)) & 1u ? 1.0f : -1.0f;
+        uint8_t v = 0;
+        for (int t = 0; t < taps.count; ++t) v ^= bit[n - taps.stage[t]];
+        bit[n] = v;
+        out[n] = bit[n - m + 1] ? 1.0f : -1.0f;
     }
     return L;
 }

@@ -49,10 +49,26 @@ struct LengthFlag {
 int getSignalLength(const SignalOp& op, float fs, LengthFlag rows, LengthFlag pnts, LengthFlag sec,
                     LengthFlag ms, int64_t& g, double& seconds);
 
+// getSignalLength from a record with the /ROWS, /PNTS, /SEC and /MS flags.
+template <class Params>
+int readSignalLength(const SignalOp& op, float fs, const Params* p, int64_t& g, double& seconds) {
+    return getSignalLength(op, fs, {p->ROWSFlagEncountered, p->ROWSFlagParamsSet[0], p->numRows},
+                           {p->PNTSFlagEncountered, p->PNTSFlagParamsSet[0], p->numPnts},
+                           {p->SECFlagEncountered, p->SECFlagParamsSet[0], p->length_sec},
+                           {p->MSFlagEncountered, p->MSFlagParamsSet[0], p->length_ms}, g, seconds);
+}
+
 // The RMS level in Pa from /DB (re 20 uPa) or /PA (wins, with a notice).
 // found is false when neither gives a finite value; the caller decides
 // whether that is ORVO_NO_LEVEL.
 void getSignalLevel(const char* name, LengthFlag dB, LengthFlag pa, float& rms, bool& found);
+
+// getSignalLevel from a record with the /DB and /PA flags.
+template <class Params>
+void readSignalLevel(const char* name, const Params* p, float& rms, bool& found) {
+    getSignalLevel(name, {p->DBFlagEncountered, p->DBFlagParamsSet[0], p->RMS_dB},
+                   {p->PAFlagEncountered, p->PAFlagParamsSet[0], p->RMS_Pa}, rms, found);
+}
 
 // A time in ms as a sample count, trunc(ms * 0.001 * fs + round), at least 0;
 // not finite or not given: 0. round is 0.5 or 0.

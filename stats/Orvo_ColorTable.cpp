@@ -222,7 +222,7 @@ int doBuiltinPath(const Orvo_ColorTableParams* p, ColorTableRequest& rq, IgorCol
 }  // namespace
 
 int ExecuteOrvo_ColorTable(Orvo_ColorTableParams* p) {
-    // 1. The list of computed tables; /RGB and /RGBI exclude each other.
+    // The list of computed tables; /RGB and /RGBI exclude each other.
     const bool list = p->LISTFlagEncountered != 0;
     if (list) {
         if (int err = setStrVars({{"S_ColorTableList", kComputedColorTableList}})) return err;
@@ -232,7 +232,7 @@ int ExecuteOrvo_ColorTable(Orvo_ColorTableParams* p) {
         return 0;
     }
 
-    // 2. Alpha, modifiers, rows, peak location.
+    // Alpha, modifiers, rows, peak location.
     ColorTableRequest rq;
     readAlphaAndModifiers(p, rq.settings);
     rq.withAlpha = p->AFlagEncountered != 0;
@@ -243,7 +243,7 @@ int ExecuteOrvo_ColorTable(Orvo_ColorTableParams* p) {
     rq.byPosition = p->RGBFlagEncountered != 0;
     rq.byRow = isGiven(p->RGBIFlagEncountered, p->RGBIFlagParamsSet[0]);
 
-    // 3. The name: a built-in table of the host, else a computed one. With
+    // The name: a built-in table of the host, else a computed one. With
     // /LIST a missing or empty name is no error.
     if (!p->CTNameStrEncountered) {
         if (!list)

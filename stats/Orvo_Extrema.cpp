@@ -136,7 +136,7 @@ int64_t selectIndex(int encountered, int paramSet, double v, CountInt size) {
 }  // namespace
 
 int ExecuteOrvo_Extrema(Orvo_ExtremaParams* p) {
-    // 1. Flags.
+    // Flags.
     Search s;
     s.want[kMax] = flagOn(p->MAXFlagEncountered, p->MAXFlagParamsSet[0], p->getMax);
     s.want[kMin] = flagOn(p->MINFlagEncountered, p->MINFlagParamsSet[0], p->getMin);
@@ -161,7 +161,7 @@ int ExecuteOrvo_Extrema(Orvo_ExtremaParams* p) {
         return 0;
     }
 
-    // 2. The slice.
+    // The slice.
     orvo::InputWave in;
     if (int err = orvo::getInputWave(p->Source.waveH, orvo::kAnyWaveType, in)) return err;
     if (in.type != NT_FP32 && in.type != NT_FP64) return ORVO_NEED_FLOAT_SOURCE;
@@ -186,7 +186,7 @@ int ExecuteOrvo_Extrema(Orvo_ExtremaParams* p) {
         count = std::max<int64_t>(last - start + 1, 0);
     }
 
-    // 3. The requested extremes in the wave's own precision.
+    // The requested extremes in the wave's own precision.
     if (in.type == NT_FP64) return searchSlice(static_cast<const double*>(data) + start, count, s);
     return searchSlice(static_cast<const float*>(data) + start, count, s);
 }

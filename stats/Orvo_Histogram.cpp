@@ -120,7 +120,7 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     orvo::DestinationPlan plan("Orvo_Histogram");
     if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
 
-    // 1. Range, dimensions, weights.
+    // Range, dimensions, weights.
     orvo::RangedSource src;
     if (int err = orvo::getRangedFloatSource(p->Source, src)) return err;
     orvo::SourceWeights weights;
@@ -132,12 +132,12 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
     }
     if (!p->destSpecEncountered) return 0;
 
-    // 2.-3. Bin layout.
+    // Bin layout.
     BinLayout layout;
     if (int err = getLayout(p, src, layout)) return err;
     if (layout.bins == 0) return 0;
 
-    // 4. Destinations: two may not name one wave, and a source or weights
+    // Destinations: two may not name one wave, and a source or weights
     // wave one of them replaces is read from a copy, its units read first.
     // A single set reports through variables: its outputs make no wave.
     const orvo::InputWave& w = src.wave;
@@ -182,7 +182,7 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
         if (orvo::setUnits(o.dest->wave(), 0, units.columns)) return UNITS_ERR;
     }
 
-    // 5. One histogram per set.
+    // One histogram per set.
     const float* wts = weights.data;
     orvo::parallelFor(K, [&](int64_t s) {
         orvo::HistogramPeaks peaks;
@@ -194,7 +194,7 @@ int ExecuteOrvo_Histogram(Orvo_HistogramParams* p) {
         outputs[3].values[size_t(s)] = peaks.minCentre;
     });
 
-    // 6. Variables for a single set; 7. the made waves.
+    // Variables for a single set, else the made waves.
     for (SetOutput& o : outputs) {
         if (!o.wanted) continue;
         if (K == 1) {

@@ -78,7 +78,7 @@ int makeImageEdges(const InputWave& in, bool fromX, int64_t onlyLane, const Cent
 }  // namespace
 
 int ExecuteOrvo_ImageEdges(Orvo_ImageEdgesParams* p) {
-    // 1. Flags, /DF, the source.
+    // Flags, /DF, the source.
     DestContext dests;
     if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
     const bool fromX = switchNonZero(p->XFlagEncountered, p->XFlagParamsSet[0], p->useSourceXscale);
@@ -117,7 +117,7 @@ int ExecuteOrvo_ImageEdges(Orvo_ImageEdgesParams* p) {
                                        : makeImageEdges<double>(in, fromX, onlyLane, steps, dest);
     if (err) return err;
 
-    // 5. Marked modified; a result the caller named becomes the wave reference.
+    // Marked modified; a result the caller named becomes the wave reference.
     return finishDest(dest);
 }
 

@@ -124,13 +124,13 @@ int getInterpGrid(const Orvo_InterpolateParams* p, float lo, float hi, InterpGri
 }  // namespace
 
 int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
-    // 1. Flags: without /N and /D there is nothing to do.
+    // Flags: without /N and /D there is nothing to do.
     if (!p->NFlagEncountered && !p->DFlagEncountered) return 0;
     int mode = 0;
     if (int err = getInterpMode(p, &mode)) return err;
     const bool logX = p->LOGFlagEncountered && (!p->LOGFlagParamsSet[0] || p->logInput > 0.5);
 
-    // 2. Input, and the x values of the same shape when given.
+    // Input, and the x values of the same shape when given.
     InputWave in;
     if (int err = getInputWave(p->Input, NT_FP32, in)) return err;
     const int64_t R = in.rows();
@@ -157,7 +157,7 @@ int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
         if (int err = getWaveData(xs.wave, &X)) return err;
     }
 
-    // 3. The x range and the grid.
+    // The x range and the grid.
     float lo, hi;
     if (xValues) {
         lo = min_f(X, R * K);
@@ -175,7 +175,7 @@ int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
     SavedUnits units;
     if (int err = saveUnits(in.wave, units)) return err;
 
-    // 4. Every lane into a result buffer (the destination may be the input).
+    // Every lane into a result buffer (the destination may be the input).
     std::unique_ptr<float[]> result(new (std::nothrow) float[size_t(N * K)]());
     if (!result) return NOMEM;
     InterpLane lane;
@@ -190,26 +190,19 @@ int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
     });
     if (missing) return NOMEM;
 
-    // 5, 6. Into the input, redimensioned, or into the destination.
-    DestWave dest;
-    if (p->DESTFlagEncountered) {
-        DestContext dests;
-        char name[MAX_OBJ_NAME + 1];
-        char inputName[MAX_OBJ_NAME + 1];
-        WaveName(in.wave, inputName);
-        joinName(name, inputName, "_interp");
-        resolveDest(dests, p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0], name, dest);
-    }
+    // Into the input, redimensioned, or into the destination.
+    DestinationPlan plan("Orvo_Interpolate");
+    const bool toDest = p->DESTFlagEncountered != 0;
     waveHndl out = nullptr;
-    if (int err = putResampledRows(in, p->DESTFlagEncountered ? &dest : nullptr, N, result.get(), grid.delta,
-                                   grid.lo, &out))
+    if (int err = putResampledRows(plan, toDest, destFlag(p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0]),
+                                   "_interp", in, N, result.get(), grid.delta, grid.lo, &out))
         return err;
-    if (!p->DESTFlagEncountered) {
+    if (!toDest) {
         WaveHandleModified(out);
         return 0;
     }
     if (applyUnits(out, units, true)) return UNITS_ERR;
-    return finishDest(dest);
+    return plan.finish();
 }
 
 int RegisterOrvo_Interpolate() {

@@ -108,14 +108,14 @@ int setStatsVars(const orvo::DescriptiveStats& st, bool weighted, const StatsCho
 }  // namespace
 
 int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
-    // 1. Flags.
+    // Flags.
     StatsChoices c = readChoices(p);
 
-    // 2. Range, dimensions, weights.
+    // Range, dimensions, weights.
     orvo::StatsInput in;
     if (int err = orvo::getStatsInput(p->Source, c.rowMode, p->WTSFlagEncountered, p->Wts, in)) return err;
 
-    // 3. Several sets go to the output wave only.
+    // Several sets go to the output wave only.
     const int64_t sets = in.sets.count();
     const int64_t J = c.errorBars >= 2 ? 3 : 7;
     if (sets > 1) c.quiet = true;
@@ -125,7 +125,7 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
                                         "W_Stats", in, J, record))
         return err;
 
-    // 4. The sets, one task each.
+    // The sets, one task each.
     orvo::DescriptiveStats first;
     orvo::parallelFor(sets, [&](int64_t s) {
         orvo::DescriptiveStats st = computeSet(in, c, s, J, record.data);
@@ -140,7 +140,7 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
              full && c.skew ? "Skewness" : nullptr, full && c.kurt ? "Kurtosis" : nullptr}))
         return err;
 
-    // 5. Notice; 6. variables, for a single set.
+    // Notice and variables, for a single set.
     if (!c.quiet) printStats(first, in.weighted, c);
     if (sets == 1 && c.errorBars < 2) return setStatsVars(first, in.weighted, c);
     return 0;

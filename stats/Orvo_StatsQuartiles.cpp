@@ -119,10 +119,10 @@ int setQuartileVars(const SetResult& r, const QuartileChoices& c) {
 }  // namespace
 
 int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
-    // 1. Flags.
+    // Flags.
     QuartileChoices c = readChoices(p);
 
-    // 2. Range, dimensions, weights; several sets go to the output wave only.
+    // Range, dimensions, weights; several sets go to the output wave only.
     orvo::StatsInput in;
     if (int err = orvo::getStatsInput(p->Source, c.rowMode, p->WTFlagEncountered, p->Wts, in)) return err;
     const int64_t sets = in.sets.count();
@@ -134,7 +134,7 @@ int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
                                         "W_StatsQuartiles", in, J, record))
         return err;
 
-    // 3.-5. The sets, one task each.
+    // The sets, one task each.
     SetResult first;
     orvo::parallelFor(sets, [&](int64_t s) {
         SetResult r = computeSet(in, c, s, J, record.data);
@@ -148,7 +148,7 @@ int ExecuteOrvo_StatsQuartiles(Orvo_StatsQuartilesParams* p) {
              full ? "Norm Pnts" : nullptr, full && c.mode ? "Mode" : nullptr, full && c.mad ? "MAD" : nullptr}))
         return err;
 
-    // 6. Notice; 7. variables, for a single set.
+    // Notice and variables, for a single set.
     if (!c.quiet && sets == 1 && c.errorBars <= 1) printQuartiles(first, c);
     if (sets == 1) return setQuartileVars(first, c);
     return 0;

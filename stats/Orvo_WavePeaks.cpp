@@ -67,7 +67,7 @@ LevelSummary getLevelSummary(const std::vector<float>& levels, bool inDB) {
 }  // namespace
 
 int ExecuteOrvo_WavePeaks(Orvo_WavePeaksParams* p) {
-    // 1. Flags, the input, the block plan.
+    // Flags, the input, the block plan.
     const bool rms = switchOnUntruncated(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->RMSoutput);
     const bool quiet = p->QFlagEncountered && (!p->QFlagParamsSet[0] || p->quiet != 0);
     const double ref = p->DBFlagParamsSet[0] ? p->dBref : double(kPascalRef);
@@ -86,7 +86,7 @@ int ExecuteOrvo_WavePeaks(Orvo_WavePeaksParams* p) {
     SavedUnits units;
     if (int err = saveUnits(in.wave, units)) return err;
 
-    // 2. Block levels of every column, into scratch: the destination may be
+    // Block levels of every column, into scratch: the destination may be
     // the input itself.
     const float* x = nullptr;
     if (int err = getWaveData(in.wave, &x)) return err;
@@ -94,28 +94,21 @@ int ExecuteOrvo_WavePeaks(Orvo_WavePeaksParams* p) {
     const float dBref = inDB ? float(ref) : 0.0f;
     parallelFor(K, [&](int64_t j) { doBlockLevels(x + j * R, plan, rms, dBref, levels.data() + j * plan.count); });
 
-    DestWave dest;
-    HeldWaves held;
-    if (p->DESTFlagEncountered) {
-        DestContext dests;
-        char name[MAX_OBJ_NAME + 1];
-        char inputName[MAX_OBJ_NAME + 1];
-        WaveName(in.wave, inputName);
-        joinName(name, inputName, rms ? "_rms" : "_peaks");
-        resolveDest(dests, p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0], name, dest);
-    }
+    // Into the input, redimensioned, or into the destination, held until
+    // the call ends.
+    DestinationPlan dests("Orvo_WavePeaks");
+    dests.holdOutputs();
+    const bool toDest = p->DESTFlagEncountered != 0;
     const double delta = double(plan.length) * in.delta;
     waveHndl out = nullptr;
-    int err = putResampledRows(in, p->DESTFlagEncountered ? &dest : nullptr, plan.count, levels.data(), delta,
-                               in.offset + delta / 2, &out);
-    if (dest.wave) {
-        if (int holdErr = held.hold(dest.wave)) return holdErr;
-    }
-    if (err) return err;
-    if (dest.wave && applyUnits(out, units, false)) return UNITS_ERR;
+    if (int err = putResampledRows(dests, toDest, destFlag(p->DESTFlagEncountered, p->destSpec, p->DESTFlagParamsSet[0]),
+                                   rms ? "_rms" : "_peaks", in, plan.count, levels.data(), delta,
+                                   in.offset + delta / 2, &out))
+        return err;
+    if (toDest && applyUnits(out, units, false)) return UNITS_ERR;
     if (setUnits(out, -1, inDB ? "dB" : "Pa")) return UNITS_ERR;
 
-    // 3. The dB summary of all block levels.
+    // The dB summary of all block levels.
     if (!quiet && !levels.empty()) {
         const LevelSummary s = getLevelSummary(levels, inDB);
         if (int e = setNumVars({{"V_AvgdB", s.mean},
@@ -128,8 +121,8 @@ int ExecuteOrvo_WavePeaks(Orvo_WavePeaksParams* p) {
             return e;
     }
 
-    // 4. Mark the result modified; a named destination becomes the wave reference.
-    if (dest.wave) return finishDest(dest);
+    // Mark the result modified; a named destination becomes the wave reference.
+    if (toDest) return dests.finish();
     WaveHandleModified(out);
     return 0;
 }

@@ -17,14 +17,17 @@ int applyUnits(waveHndl wave, const SavedUnits& units, bool withData) {
     return 0;
 }
 
-int putResampledRows(const InputWave& in, DestWave* dest, CountInt rows, const float* values, double delta,
-                     double offset, waveHndl* written) {
+int putResampledRows(DestinationPlan& plan, bool toDest, DestFlag flag, const char* suffix, const InputWave& in,
+                     CountInt rows, const float* values, double delta, double offset, waveHndl* written) {
     *written = nullptr;
     waveHndl target = nullptr;
-    if (dest) {
-        if (int err = makeDestWave(*dest, kDestReplace, rows, in.dims[1], in.dims[2], in.dims[3], NT_FP32))
-            return err;
-        target = dest->wave;
+    if (toDest) {
+        char inputName[MAX_OBJ_NAME + 1] = {};
+        WaveName(in.wave, inputName);
+        PlannedDest& dest = plan.add(true, flag, inputName, suffix);
+        dest.sized(rows, in.dims[1], in.dims[2], in.dims[3]);
+        if (int err = plan.make()) return err;
+        target = dest.wave();
     } else {
         CountInt sizes[MAX_DIMENSIONS + 1] = {rows, in.dims[1], in.dims[2], in.dims[3], 0};
         if (int err = MDChangeWave(in.wave, -1, sizes)) return err;

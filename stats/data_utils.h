@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "frame/destination_plan.h"
 #include "frame/operation_frame.h"
 
 namespace orvo {
@@ -33,12 +34,14 @@ int saveUnits(waveHndl wave, SavedUnits& units);
 int applyUnits(waveHndl wave, const SavedUnits& units, bool withData);
 
 // Puts K lanes of `rows` floats (values, lane j at j*rows; K = the input's
-// columns x layers x chunks) either into the destination (dest not null:
-// made with option 5 as rows x the input's columns, layers and chunks, 32-bit
-// float) or into the input itself, redimensioned to `rows` rows with its
+// columns x layers x chunks, computed before: the destination may replace
+// the input) either into the destination of the plan (toDest: named by
+// `flag`, by default "<input><suffix>", made with option 5 as rows x the
+// input's columns, layers and chunks, 32-bit float; the caller finishes the
+// plan) or into the input itself, redimensioned to `rows` rows with its
 // columns, layers, chunks and type kept. The receiving wave gets row delta
 // and offset; `written` is set to it.
-int putResampledRows(const InputWave& in, DestWave* dest, CountInt rows, const float* values, double delta,
-                     double offset, waveHndl* written);
+int putResampledRows(DestinationPlan& plan, bool toDest, DestFlag flag, const char* suffix, const InputWave& in,
+                     CountInt rows, const float* values, double delta, double offset, waveHndl* written);
 
 }  // namespace orvo

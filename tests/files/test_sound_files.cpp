@@ -1,6 +1,8 @@
 // LoadSound and SaveSound: exact float round trips, integer codes and
 // clipping checked against Python's soundfile, files soundfile writes loaded
 // back, the full-scale calibration, and every bad input.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -154,6 +156,16 @@ TEST_F(SoundTest, SavingRefusesBadWavesAndPathsAndNeverTruncates) {
         EXPECT_EQ(readBytes(at("a.wav")), before) << c.cmd;
     }
     EXPECT_NE(host->lastError().find("SaveSound: no wave named 'nosuch'"), std::string::npos);
+    // A pipe is refused (a rename would replace it); through a link the file it leads to is replaced.
+    ASSERT_EQ(::mkfifo(at("pipe.wav").c_str(), 0600), 0);
+    EXPECT_EQ(run("SaveSound/O sig, " + q("pipe.wav")), 3103);
+    EXPECT_NE(host->lastError().find("is not a regular file"), std::string::npos);
+    std::filesystem::create_symlink(at("a.wav"), at("link.wav"));
+    ok("SaveSound/O/B=16 sig, " + q("link.wav"));
+    EXPECT_TRUE(std::filesystem::is_symlink(at("link.wav")));
+    EXPECT_NE(readBytes(at("a.wav")), before);
+    std::filesystem::remove(at("pipe.wav"));
+    std::filesystem::remove(at("link.wav"));
     // Replaced with /O: the new contents, and no temporary file left.
     ok("sig *= 0.5\nSaveSound/O sig, " + q("a.wav") + "\nLoadSound " + q("a.wav") + ", back");
     EXPECT_EQ(listing(), "a.wav folder.wav ");

@@ -3,6 +3,7 @@
 // and how numbers print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -239,6 +240,23 @@ TEST_F(Script, WholeNumbersPrintInFull) {
               "2880001  -48000  9007199254740992  0.5  1e+20  0.333333\n");
     EXPECT_EQ(printed("Make/O/D/N=2 big = {2880001, 1.25}; print big"), "big[0]= {2880001,1.25}\n");
     EXPECT_EQ(printed("print num2str(96000)"), "96000\n");
+}
+
+TEST_F(Script, CompletionOffersCommandsFlagsKeywordsAndNames) {
+    auto has = [](const std::vector<std::string>& v, const std::string& x) {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    };
+    std::vector<std::string> cmds = host->commandNames();
+    for (const char* c : {"Make", "printf", "help", "for", "endif", "Dummy_AllKinds", "Dummy_sub"})
+        EXPECT_TRUE(has(cmds, c)) << c;
+    std::vector<std::string> flags = host->operationFlagsAndKeywords("dummy_allkinds");
+    EXPECT_EQ(flags, (std::vector<std::string>{"/S", "/N", "/G", "/F", "/STR", "/W", "/D", "/DF", "KEY=", "GRP=", "OPT="}));
+    EXPECT_TRUE(host->operationFlagsAndKeywords("Make").empty());
+    ok("Make/O w1; Variable v1; String s1; NewDataFolder/O sub1");
+    std::vector<std::string> names = host->currentFolderNames();
+    for (const char* n : {"w1", "v1", "s1", "sub1"}) EXPECT_TRUE(has(names, n)) << n;
+    ok("SetDataFolder sub1");
+    EXPECT_TRUE(host->currentFolderNames().empty());
 }
 
 }  // namespace
