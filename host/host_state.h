@@ -163,11 +163,15 @@ struct HandleRec {
     BCInt size;
 };
 
+// An output variable an operation set: made at the end of the call in the
+// folder that was current when it was set (an operation may make the
+// current folder another one to put its variables there).
 struct PendingVar {
     std::string name;
     bool isString;
     double num;
     std::string str;
+    OrvoDataFolderRec* folder;
 };
 
 }  // namespace orvo::host

@@ -299,10 +299,11 @@ void commitOutputVariables(HostState& hs, const Operation& op) {
         std::string name = p.name;
         for (const std::string& n : p.isString ? op.strVars : op.numVars)
             if (equalNoCase(n, p.name)) name = n;
-        const Folder::Entry* e = findEntry(hs.current, name);
+        Folder* folder = p.folder ? p.folder : hs.current;
+        const Folder::Entry* e = findEntry(folder, name);
         if (e && (e->kind == WAVE_OBJECT || e->kind == DATAFOLDER_OBJECT)) continue;
-        if (p.isString) setStrVariable(hs.current, name, p.str, false);
-        else setNumVariable(hs.current, name, p.num);
+        if (p.isString) setStrVariable(folder, name, p.str, false);
+        else setNumVariable(folder, name, p.num);
     }
     hs.pendingVars.clear();
 }

@@ -64,14 +64,14 @@ int setOperationVar(const char* varName, bool isString, double num, const char* 
     const Folder::Entry* e = findEntry(hs.current, varName);
     if (e && (e->kind == WAVE_OBJECT || e->kind == DATAFOLDER_OBJECT)) return NAME_IN_USE;
     for (PendingVar& p : hs.pendingVars) {
-        if (equalNoCase(p.name, varName)) {
+        if (p.folder == hs.current && equalNoCase(p.name, varName)) {
             p.isString = isString;
             p.num = num;
             p.str = str ? str : "";
             return 0;
         }
     }
-    hs.pendingVars.push_back({varName, isString, num, str ? str : ""});
+    hs.pendingVars.push_back({varName, isString, num, str ? str : "", hs.current});
     return 0;
 }
 

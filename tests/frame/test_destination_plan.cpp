@@ -70,29 +70,11 @@ int ExecutePlanProbe(PlanProbeParams* p) {
     return plan.finish();
 }
 
-int planProbeMain(IORecHandle ioRecHandle) {
-    if (int rc = OrvoModule().main(ioRecHandle)) return rc;
-    int err = RegisterOperation(kPlanProbeTemplate, "", "", static_cast<int>(sizeof(PlanProbeParams)),
-                                executeEntry<PlanProbeParams, ExecutePlanProbe>(), 0);
-    SetXOPResult(err);
-    return err ? 1 : 0;
-}
-
-const XOPModule& planProbeModule() {
-    static XOPModule m = [] {
-        XOPModule copy = OrvoModule();
-        copy.main = planProbeMain;
-        return copy;
-    }();
-    return m;
-}
-
 class DestinationPlanTest : public HostTest {
 protected:
     void SetUp() override {
-        host.reset();
-        host = std::make_unique<Host>();
-        ASSERT_EQ(host->load(planProbeModule()), 0);
+        loadWithProbe({kPlanProbeTemplate, "", "", static_cast<int>(sizeof(PlanProbeParams)),
+                       executeEntry<PlanProbeParams, ExecutePlanProbe>()});
         ok("Make/O/N=6 sig = p + 1");
     }
     const std::vector<double> sig = {1, 2, 3, 4, 5, 6};

@@ -147,30 +147,15 @@ int ExecuteProbe(ProbeParams* p) {
     return p->FAILFlagEncountered ? 4321 : 0;
 }
 
-int probeMain(IORecHandle ioRecHandle) {
-    if (int rc = OrvoModule().main(ioRecHandle)) return rc;
-    int err = RegisterOperation(kProbeTemplate, "V_switch;V_switchU;V_rows;V_cols;V_layers;V_chunks;V_dims;V_rate;V_p1;V_p2;V_ranged;V_inUse;",
-                                "S_base;S_made;", static_cast<int>(sizeof(ProbeParams)),
-                                executeEntry<ProbeParams, ExecuteProbe>(), 0);
-    SetXOPResult(err);
-    return err ? 1 : 0;
-}
-
-const XOPModule& probeModule() {
-    static XOPModule m = [] {
-        XOPModule copy = OrvoModule();
-        copy.main = probeMain;
-        return copy;
-    }();
-    return m;
-}
+const ProbeOperation kFrameProbe = {
+    kProbeTemplate,
+    "V_switch;V_switchU;V_rows;V_cols;V_layers;V_chunks;V_dims;V_rate;V_p1;V_p2;V_ranged;V_inUse;",
+    "S_base;S_made;", static_cast<int>(sizeof(ProbeParams)), executeEntry<ProbeParams, ExecuteProbe>()};
 
 class FrameRules : public HostTest {
 protected:
     void SetUp() override {
-        host.reset();
-        host = std::make_unique<Host>();
-        ASSERT_EQ(host->load(probeModule()), 0);
+        loadWithProbe(kFrameProbe);
         ok("Make/O/N=(16, 3) sig = p; SetScale/P x 0, 1/8000, \"s\", sig");
     }
     std::string made() { return str("S_made"); }
@@ -347,9 +332,7 @@ TEST_F(FrameRules, WaveRangesResolveToPoints) {
 TEST_F(FrameRules, OnlyCallerNamedDestinationsAreBound) {
     HostOptions fromFunction;
     fromFunction.fromFunction = true;
-    host.reset();
-    host = std::make_unique<Host>(fromFunction);
-    ASSERT_EQ(host->load(probeModule()), 0);
+    loadWithProbe(kFrameProbe, fromFunction);
     ok("Make/O/N=16 sig; SetScale/P x 0, 1/8000, \"s\", sig");
     ok("Orvo_FrameProbe/A=myA/B sig, out");
     std::vector<std::pair<int, std::string>> refs = host->lastWaveRefs();

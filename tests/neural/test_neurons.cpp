@@ -230,9 +230,10 @@ TEST_F(NeuronsOp, VariablesFollowQuietAndTheDataFolder) {
     ok("Orvo_NeuronsIPD/DF=sub hm, mx");
     EXPECT_NE(host->wave("root:sub:hm"), nullptr);
     EXPECT_NE(host->wave("root:sub:mx"), nullptr);
-    EXPECT_EQ(var("V_MaxHalfMaxOffset"), 250);
+    // The variables are made in the /DF folder, not in the current one.
+    EXPECT_EQ(var("root:sub:V_MaxHalfMaxOffset"), 250);
     ok("Orvo_NeuronsILD/DF=sub/N=7 il");
-    EXPECT_EQ(var("V_HalfMaxima_Min"), -24);
+    EXPECT_EQ(var("root:sub:V_HalfMaxima_Min"), -24);
     // The current folder is back: a plain name lands at the root.
     ok("Make/O probe");
     EXPECT_NE(host->wave("root:probe"), nullptr);

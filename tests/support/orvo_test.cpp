@@ -16,6 +16,33 @@ void HostTest::SetUp() {
 
 void HostTest::TearDown() { host.reset(); }
 
+namespace {
+
+// The probe the next load registers: tests run one at a time.
+ProbeOperation g_probe;
+
+int probeMain(IORecHandle ioRecHandle) {
+    if (int rc = OrvoModule().main(ioRecHandle)) return rc;
+    int err = RegisterOperation(g_probe.commandTemplate, g_probe.numVars, g_probe.strVars, g_probe.recordSize,
+                                g_probe.execute, 0);
+    SetXOPResult(err);
+    return err ? 1 : 0;
+}
+
+}  // namespace
+
+void HostTest::loadWithProbe(const ProbeOperation& probe, HostOptions options) {
+    static const XOPModule module = [] {
+        XOPModule copy = OrvoModule();
+        copy.main = probeMain;
+        return copy;
+    }();
+    g_probe = probe;
+    host.reset();
+    host = std::make_unique<Host>(options);
+    ASSERT_EQ(host->load(module), 0);
+}
+
 int HostTest::run(const std::string& commands) { return host->execute(commands, "<test>"); }
 
 void HostTest::ok(const std::string& commands) {

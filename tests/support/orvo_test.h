@@ -15,6 +15,16 @@
 
 namespace orvo::test {
 
+// An operation a test registers after the plug-in's own, to see a frame
+// step through the command language.
+struct ProbeOperation {
+    const char* commandTemplate;
+    const char* numVars;   // "V_a;V_b;"
+    const char* strVars;
+    int recordSize;
+    const void* execute;   // executeEntry<Params, Execute>()
+};
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -44,6 +54,9 @@ protected:
     // what the reference call (distinct names) leaves in its first.
     void expectSameAs(const std::string& setup, const std::string& reference, const std::string& aliased,
                       const std::vector<std::pair<std::string, std::string>>& waves);
+
+    // Replaces the host by one with the plug-in and `probe` loaded.
+    void loadWithProbe(const ProbeOperation& probe, HostOptions options = {});
 
     std::unique_ptr<Host> host;
 };
