@@ -1,26 +1,34 @@
 // What every execute routine does the same way: reading the parameter record,
 // checking input waves, naming and making destination waves, holding them,
 // output variables, notices and alerts. Each helper returns 0 or the code the
-// execute routine returns at once, so a routine reads as its numbered steps:
+// execute routine returns at once.
 //
-//     if (int err = beginDestinations(dests, p->dfEncountered, p->df)) return err;
-//     InputWave in;
-//     if (int err = getSignalWave(p->input, in)) return err;
-//     DestWave out;
-//     resolveDest(dests, p->destEncountered, p->destSpec, p->destParamsSet[0], "CFs", out);
-//     if (int err = makeDestWave(out, kDestReplace, in.rows(), 0, 0, 0, NT_FP32)) return err;
-//     ...
-//     return finishDest(out);
-//
-// An operation with several outputs, or outputs that may land on its inputs,
-// states them as one list in a DestinationPlan (frame/destination_plan.h)
-// instead of calling resolveDest and makeDestWave one by one; wave helpers
-// (copies, row scaling, NaN fills) are in frame/wave_helpers.h.
+// The shape of an operation file (filterbank/Orvo_FilterBiquad.cpp shows it whole):
+//   #include "records/Orvo_Thing.h"     // Orvo_ThingParams, written from kTemplate at build time
+//   struct Choices {...};  Choices readChoices(const Orvo_ThingParams* p);   // the record read once
+//   int ExecuteOrvo_Thing(Orvo_ThingParams* p) {
+//       const Choices c = readChoices(p);
+//       DestinationPlan plan("Orvo_Thing");                 // frame/destination_plan.h
+//       if (int err = plan.begin(p->DFFlagEncountered, p->DFFolder)) return err;
+//       InputWave in; if (int err = getSignalWave(p->Input, in)) return err;   // input checks, in order
+//       PlannedDest& out = plan.add(c.wantOut, destFlag(...), inputName, "_thing");
+//       out.sized(in.rows(), channels).filled(DestFill::NaN);
+//       const float* x; plan.input(p->Input, &x);          // read from a copy if an output replaces it
+//       if (int err = plan.make()) return err;             // 10008 for two outputs of one wave
+//       parallelFor(channels, [&](int64_t k) { doThing(x + k * rows, out.data<float>() + k * rows); });
+//       setNumVars(...); return plan.finish();             // marked modified, references bound
+//   }
+// Kernels shared by two subsystems live in numeric/ (hilbert.h, statistics.h
+// WeightedMoments, biquad_bank.h); wave helpers in frame/wave_helpers.h.
 //
 // Reading the record: "was it given" is isGiven(encountered, paramSet) for
 // a value (a flag alone is `encountered != 0`); "is it on" is switchOn
 // (`/X[=v]` on for /X alone or trunc(v) > 0) or switchOnUntruncated (on for
 // /X alone or v > 0), as the operation's flag is defined.
+//
+// The single-destination helpers below (resolveDest, makeDestWave,
+// finishDest, destLandsOn, refuseSharedDestinations) are what the plan is
+// built on.
 #pragma once
 
 #include <cmath>

@@ -34,7 +34,27 @@ const XOPOperationHelp kOperationHelp[] = {
      "CFs\tdestination, 64-bit floats in Hz; default name \"CFs\""},
     {"Orvo_FilterBiquadCoefs", kFilters, "gammatone biquad coefficients and descriptions of one auditory filter", ""},
     {"Orvo_FilterBankBiquadCoefs", kFilters,
-     "gammatone biquad coefficients of every centre frequency, with impulse responses, spectra and widths", ""},
+     "gammatone biquad coefficients of every centre frequency, with impulse responses, spectra and widths",
+     "/FREE\tmake the coefficient bank a free wave; off\n"
+     "/DF\tdata folder for the destinations\n"
+     "/Q\tERB parameter earQ; 9.26449\n"
+     "/B\tERB parameter minBW in Hz; 24.7\n"
+     "/I\timpulse responses, ImpulseMinCycles cycles of the first centre frequency long (3..100); 15 cycles, "
+     "name suffix \"_impulses\"\n"
+     "/IE\timpulse-response envelopes, length as /I; name suffix \"_impulseEnvelopes\"\n"
+     "/N\tnormalise impulses and envelopes to a peak of 1; off\n"
+     "/FBC\tdelay of the impulse in whole cycles of the centre frequency; 0\n"
+     "/S\tamplitude spectra of the impulse responses in dB, SpectrumMinPoints the wanted DFT size; name suffix "
+     "\"_spectra\"\n"
+     "/SE\tamplitude spectra of the envelopes, peak at 0 dB; name suffix \"_envspectra\"\n"
+     "/W\tenvelope widths in cycles at refLevel times the envelope peak (0.05..0.95); refLevel 0.5, name suffix "
+     "\"_widths\"\n"
+     "/D\tenvelope-peak delay of every filter, in samples; name suffix \"_delays\"\n"
+     "/RMS\tRMS scales relative to a filter at refHz (100..10000), for Orvo_FilterBankBiquad /RMSW; refHz 1000, "
+     "name suffix \"_rms\"\n"
+     "samplingFrequency\tsampling rate in Hz, limited to 1..192000\n"
+     "CFs\tcentre frequencies, 64-bit floats (from Orvo_FilterCenterFreqs)\n"
+     "BiquadCoefsBank\tcoefficient destination, 20 rows x channels; when left out no coefficient wave is made"},
     {"Orvo_FilterBiquad", kFilters, "a signal through one auditory filter, in place or into a new wave",
      "/DF\tdata folder for the destinations\n"
      "/Q\tERB parameter earQ for coefficients made from /CF; 9.26449\n"
