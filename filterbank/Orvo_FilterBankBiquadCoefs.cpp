@@ -2,6 +2,7 @@
 // auditory filters, and optionally their impulse responses, envelopes,
 // spectra, widths, delays and RMS scales.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -20,6 +21,10 @@
 namespace {
 
 constexpr const char* kName = "Orvo_FilterBankBiquadCoefs";
+
+// Most impulse samples over all channels: 256 MB of floats per array, 64
+// channels of a million samples (21 s at 48 kHz) each.
+constexpr int64_t kMaxBankSamples = int64_t{1} << 26;
 
 // What the call asks for, read from the record once.
 struct Choices {
@@ -150,10 +155,17 @@ int getResponses(const Choices& c, const std::vector<double>& cfs, double fs, co
     HilbertSetup setup;
     const HilbertSetup* shared = c.needEnvelope() && makeHilbertSetup(W, setup) == 0 ? &setup : nullptr;
     std::vector<int> failed(static_cast<size_t>(channels), 0);
+    // A channel may take a second: an abort skips the channels not yet begun.
+    std::atomic<bool> aborted{false};
     parallelFor(channels, [&](int64_t k) {
+        if (aborted.load(std::memory_order_relaxed) || CheckAbort(0)) {
+            aborted.store(true, std::memory_order_relaxed);
+            return;
+        }
         failed[k] = getBiquadFilterImpulses(k, fs, cfs.data(), kCoefsPerFilter, bank, fbc, W, r.impulses.data(),
                                             c.needEnvelope() ? r.envelopes.data() : nullptr, shared);
     });
+    if (aborted.load()) return HOST_ABORTED;
     for (int f : failed)
         if (f) return ORVO_DFT_FAILED;
     return 0;
@@ -271,6 +283,36 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     if (channels < 1) return WAVE_HAS_NO_POINTS;
     std::vector<double> cfs;
     if (int err = copyWaveDoubles(p->CFs, cfs)) return err;
+    // One channel per row: a CFs wave of several columns gives its first.
+    cfs.resize(static_cast<size_t>(channels));
+
+    // Lengths from the first centre frequency, the front buffer, spectrum
+    // sizes: checked before the bank is made (it may be named like the CFs
+    // wave), so a refused call leaves every wave as it was.
+    ImpulseLengths len;
+    int64_t P = 0, PE = 0;
+    if (c.describes()) {
+        if (int err = getImpulseLengths(cfs[0], fs, c.wantI && p->IFlagParamsSet[1] != 0, p->ImpulseMinCycles,
+                                        c.wantIE && p->IEFlagParamsSet[1] != 0, p->ImpulseEnvelopeMinCycles, true,
+                                        len)) {
+            notice("%s: the first centre frequency (%g Hz) gives no impulse length of 1 to %lld samples at %g Hz\r",
+                   kName, cfs[0], static_cast<long long>(kMaxImpulseSamples), fs);
+            return err;
+        }
+        if (len.working > kMaxBankSamples / channels) {
+            notice("%s: %lld channels of %lld samples are more than %lld samples\r", kName,
+                   static_cast<long long>(channels), static_cast<long long>(len.working),
+                   static_cast<long long>(kMaxBankSamples));
+            return ORVO_FREQUENCY_RANGE;
+        }
+        P = c.wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->SpectrumMinPoints, len.working) : 0;
+        PE = c.wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, len.working) : 0;
+        if ((c.wantS && P < 16) || (c.wantSE && PE < 16)) {
+            notice("%s: impulses of %lld samples are too short for a spectrum\r", kName,
+                   static_cast<long long>(len.working));
+            return ORVO_DFT_FAILED;
+        }
+    }
 
     // The coefficients, into the bank destination or a temporary bank.
     const Outputs out = planOutputs(plan, p, c, channels);
@@ -288,20 +330,10 @@ int ExecuteOrvo_FilterBankBiquadCoefs(Orvo_FilterBankBiquadCoefsParams* p) {
     if (int err = plan.finish(*out.coefs)) return err;
     if (!c.describes()) return 0;
 
-    // Lengths from the first centre frequency, the front buffer, spectrum sizes.
-    ImpulseLengths len;
-    if (int err = getImpulseLengths(cfs[0], fs, c.wantI && p->IFlagParamsSet[1] != 0, p->ImpulseMinCycles,
-                                    c.wantIE && p->IEFlagParamsSet[1] != 0, p->ImpulseEnvelopeMinCycles, true, len)) {
-        notice("%s: the first centre frequency (%g Hz) gives no impulse length at %g Hz\r", kName, cfs[0], fs);
-        return err;
-    }
+    // The front buffer (the lengths are known).
     const int fbc = getFrontBufferCycles(numberOr(p->FBCFlagEncountered, p->FBCFlagParamsSet[0],
                                                   p->FrontBufferCycles, 0.0), len);
     const int64_t e = len.impulse, envLen = len.envelope;
-    const int64_t P = c.wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->SpectrumMinPoints, len.working) : 0;
-    const int64_t PE =
-        c.wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, len.working) : 0;
-    if ((c.wantS && P < 16) || (c.wantSE && PE < 16)) return ORVO_DFT_FAILED;
 
     // The description outputs.
     out.impulses->sized(e, channels);

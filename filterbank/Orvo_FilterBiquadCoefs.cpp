@@ -57,8 +57,9 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     const bool wantI = p->IFlagEncountered != 0, wantIE = p->IEFlagEncountered != 0;
     const bool wantS = p->SFlagEncountered != 0, wantSE = p->SEFlagEncountered != 0;
     const bool wantW = p->WFlagEncountered != 0, wantRMS = p->RMSFlagEncountered != 0;
-    const double refHz = std::clamp(numberOr(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->refHz, 1000.0),
-                                    100.0, 10000.0);
+    // A NaN reference frequency is no frequency: the default, as when none is given.
+    const double refHzIn = numberOr(p->RMSFlagEncountered, p->RMSFlagParamsSet[0], p->refHz, 1000.0);
+    const double refHz = std::isnan(refHzIn) ? 1000.0 : std::clamp(refHzIn, 100.0, 10000.0);
     const double refLevelIn = numberOr(p->WFlagEncountered, p->WFlagParamsSet[0], p->refLevel, 0.5);
     const float refLevel = static_cast<float>(std::isnan(refLevelIn) ? 0.5 : std::clamp(refLevelIn, 0.05, 0.95));
     const double fs = p->samplingFrequency, cf = p->CF;
@@ -87,6 +88,28 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         plan.add(wantSE, destFlag(1, p->EnvelopeSpectrum, p->SEFlagParamsSet[0]), base, "_envelopeSpectrum");
     if (int err = plan.check()) return err;
 
+    // Every check of the later steps runs before the coefficient wave is
+    // made, so a refused call leaves every wave as it was.
+    const bool describe = wantW || wantRMS || wantI || wantIE || wantS || wantSE;
+    ImpulseLengths len;
+    int64_t P = 0, PE = 0;
+    if (describe) {
+        if (int err = getImpulseLengths(cf, fs, wantI && p->IFlagParamsSet[2] != 0, p->ImpulseMinCycles,
+                                        wantIE && p->IEFlagParamsSet[2] != 0, p->ImpulseEnvelopeMinCycles, false,
+                                        len)) {
+            notice("%s: the centre frequency (%g Hz) gives no impulse length of 1 to %lld samples at %g Hz\r", kName,
+                   cf, static_cast<long long>(kMaxImpulseSamples), fs);
+            return err;
+        }
+        P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->ImpulseSpectrumMinPoints, len.working) : 0;
+        PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, len.working) : 0;
+        if ((wantS && P < 16) || (wantSE && PE < 16)) {
+            notice("%s: an impulse of %lld samples is too short for a spectrum\r", kName,
+                   static_cast<long long>(len.working));
+            return ORVO_DFT_FAILED;
+        }
+    }
+
     // Coefficients, into the named wave or a temporary set.
     double scratch[kCoefsPerFilter] = {};
     double* coefs = scratch;
@@ -99,22 +122,13 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
     double bank[kCoefsPerFilter];
     std::copy_n(coefs, kCoefsPerFilter, bank);
     if (int err = plan.finish(coefWave)) return err;
-    if (!(wantW || wantRMS || wantI || wantIE || wantS || wantSE)) return 0;
+    if (!describe) return 0;
 
-    // Lengths and the front buffer.
-    ImpulseLengths len;
-    if (int err = getImpulseLengths(cf, fs, wantI && p->IFlagParamsSet[2] != 0, p->ImpulseMinCycles,
-                                    wantIE && p->IEFlagParamsSet[2] != 0, p->ImpulseEnvelopeMinCycles, false, len)) {
-        notice("%s: the centre frequency (%g Hz) gives no impulse length at %g Hz\r", kName, cf, fs);
-        return err;
-    }
+    // The front buffer (the lengths are known).
     const int fbc = getFrontBufferCycles(numberOr(p->FBCFlagEncountered, p->FBCFlagParamsSet[0],
                                                   p->FrontBufferCycles, 0.0), len);
     const int64_t W = len.working, e = len.impulse, envLen = len.envelope;
     const bool needEnvelope = wantIE || wantW || wantSE;
-    const int64_t P = wantS ? getSpectrumSize(p->SFlagParamsSet[1] != 0, p->ImpulseSpectrumMinPoints, W) : 0;
-    const int64_t PE = wantSE ? getSpectrumSize(p->SEFlagParamsSet[1] != 0, p->EnvelopeSpectrumMinPoints, W) : 0;
-    if ((wantS && P < 16) || (wantSE && PE < 16)) return ORVO_DFT_FAILED;
 
     // Outputs: impulse, envelope, spectrum, envelope spectrum.
     impulseOut.sized(e);
@@ -158,8 +172,9 @@ int ExecuteOrvo_FilterBiquadCoefs(Orvo_FilterBiquadCoefsParams* p) {
         getBiquadFilterImpulses(0, fs, refCf, kCoefsPerFilter, ref, fbc, W, refImpulse.data(), nullptr);
         auto offset = [&](double f) {
             const double h = std::trunc(fbc / f * fs);
-            // Past the impulse length, or so late no sample is left: from the start.
-            return (h < 0 || h > e || h >= W) ? int64_t{0} : static_cast<int64_t>(h);
+            // Past the impulse length, so late no sample is left, or not a
+            // number at all: from the start.
+            return (h >= 0 && h <= e && h < W) ? static_cast<int64_t>(h) : int64_t{0};
         };
         const double rms = getRangeRMS(refImpulse.data(), offset(refHz), W) /
                            getRangeRMS(impulse.data(), offset(cf), W);

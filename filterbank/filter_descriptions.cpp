@@ -12,13 +12,9 @@ namespace orvo {
 
 namespace {
 
-// Longest impulse the operations make: far beyond any sensible filter, and
-// small enough that a channel's arrays stay addressable.
-constexpr double kMaxImpulseLength = 1 << 28;
-
 bool lengthFrom(double cycles, double cf0, double fs, int64_t& out) {
     const double n = std::trunc(cycles / cf0 * fs);
-    if (!(n >= 1 && n <= kMaxImpulseLength)) return false;
+    if (!(n >= 1 && n <= static_cast<double>(kMaxImpulseSamples))) return false;
     out = static_cast<int64_t>(n);
     return true;
 }

@@ -22,8 +22,16 @@ struct ImpulseLengths {
     double cyclesEnvelope = 15;
 };
 
+// Longest impulse (and envelope) the coefficient operations make: 8388608
+// samples, 100 cycles of a 2.3 Hz filter at 192 kHz and far beyond any
+// sensible auditory filter. Its arrays, their DFT and the filtering stay
+// within a few hundred MB and about a second per channel, where a length
+// from an absurd sampling rate (4294967295 Hz) would ask for gigabytes.
+inline constexpr int64_t kMaxImpulseSamples = int64_t{1} << 23;
+
 // Cycle counts are clamped to 3..100. Returns 0, or 10024 when cf0 or fs
-// give no usable length (not finite, not positive, or no sample at all).
+// give no usable length (not finite, not positive, no sample at all, or
+// more than kMaxImpulseSamples).
 int getImpulseLengths(double cf0, double fs, bool haveImpulseCycles, double impulseCycles,
                       bool haveEnvelopeCycles, double envelopeCycles, bool bank, ImpulseLengths& lengths);
 

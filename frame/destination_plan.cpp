@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "frame/wave_helpers.h"
 
 namespace orvo {
@@ -81,9 +83,45 @@ bool DestinationPlan::replaces(waveHndl wave) const {
     return false;
 }
 
+namespace {
+
+// Bytes of one element of a numeric type.
+size_t elementBytes(int type);
+
+// Memory the machine has, the most every output together may take.
+double physicalBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? double(pages) * double(size) : 68719476736.0;
+}
+
+}  // namespace
+
 int DestinationPlan::checkAndSetAside() {
     if (checked_) return 0;
     auto named = [](const PlannedDest& d) { return d.wanted && d.options != kDestFree; };
+    for (const PlannedDest& d : dests_)
+        if (named(d))
+            if (int err = checkDestName(name_, d.dest)) return err;
+    // Sizes the host would refuse, or more than the machine holds (a count
+    // of 1e12 from a flag), refused before the first output replaces a wave.
+    double bytes = 0;
+    for (const PlannedDest& d : dests_) {
+        if (!d.wanted) continue;
+        double points = 1;
+        for (int dim = 0; dim < MAX_DIMENSIONS; ++dim) {
+            const bool afterZero = dim > 0 && d.sizes[dim - 1] == 0 && d.sizes[0] != 0;
+            if (d.sizes[dim] < 0 || (afterZero && d.sizes[dim] > 0)) {
+                notice("%s: %s cannot have the sizes asked for\r", name_, d.dest.name);
+                return HOST_BAD_DIMENSIONS;
+            }
+            if (dim == 0 || d.sizes[dim] > 0) points *= double(d.sizes[dim]);
+        }
+        bytes += points * double(elementBytes(d.type));
+    }
+    if (bytes > physicalBytes()) {
+        notice("%s: the outputs asked for need %.3g bytes, more than the memory\r", name_, bytes);
+        return NOMEM;
+    }
     for (auto a = dests_.begin(); a != dests_.end(); ++a) {
         if (!named(*a)) continue;
         for (auto b = a + 1; b != dests_.end(); ++b) {
@@ -127,7 +165,6 @@ int DestinationPlan::checkAndSetAside() {
 
 namespace {
 
-// Bytes of one element of a numeric type.
 size_t elementBytes(int type) {
     size_t bytes = 1;
     switch (type & ~(NT_CMPLX | NT_UNSIGNED)) {

@@ -1,5 +1,6 @@
 #include "frame/operation_frame.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,36 @@ bool sameDestination(const DestWave& a, const DestWave& b) {
     return folderOrCurrent(a.folder) == folderOrCurrent(b.folder) && strcasecmp(a.name, b.name) == 0;
 }
 
+namespace {
+
+// The host's rule for names: a letter followed by letters, digits or '_'.
+bool isWaveName(const char* name) {
+    if (!isalpha(static_cast<unsigned char>(name[0]))) return false;
+    for (const char* c = name; *c; ++c)
+        if (!isalnum(static_cast<unsigned char>(*c)) && *c != '_') return false;
+    return true;
+}
+
+}  // namespace
+
+int checkDestName(const char* operationName, const DestWave& dest) {
+    if (!isWaveName(dest.name)) {
+        notice("%s: \"%s\" is not a valid wave name\r", operationName, dest.name);
+        return HOST_BAD_NAME;
+    }
+    int kind = 0;
+    if (GetDataFolderObject(dest.folder, dest.name, &kind, nullptr) == 0 && kind != WAVE_OBJECT) {
+        notice("%s: %s names a %s, not a wave\r", operationName, dest.name,
+               kind == DATAFOLDER_OBJECT ? "data folder" : "variable");
+        return HOST_BAD_NAME;
+    }
+    return 0;
+}
+
 int refuseSharedDestinations(const char* operationName, std::initializer_list<const DestWave*> dests) {
+    for (const DestWave* d : dests)
+        if (d)
+            if (int err = checkDestName(operationName, *d)) return err;
     for (auto a = dests.begin(); a != dests.end(); ++a) {
         if (!*a) continue;
         for (auto b = a + 1; b != dests.end(); ++b) {

@@ -265,9 +265,16 @@ bool destLandsOn(const DestWave& dest, waveHndl wave);
 // wave exists yet.
 bool sameDestination(const DestWave& a, const DestWave& b);
 
-// ORVO_EXCLUSIVE_FLAGS, after a notice "<operation>: two destinations name
-// one wave, <name>", when two of the listed destinations name one wave; null
-// entries (outputs not asked for) are skipped. Else 0.
+// HOST_BAD_NAME, after a notice, when the resolved destination cannot be
+// made by its name: not a valid wave name (a base name with a ';', say), or
+// its folder holds a data folder or variable of that name. Checked before
+// any destination is made, so a refused name replaces no wave.
+int checkDestName(const char* operationName, const DestWave& dest);
+
+// Each listed destination's name checked as above, then ORVO_EXCLUSIVE_FLAGS,
+// after a notice "<operation>: two destinations name one wave, <name>", when
+// two of the listed destinations name one wave; null entries (outputs not
+// asked for) are skipped. Else 0.
 int refuseSharedDestinations(const char* operationName, std::initializer_list<const DestWave*> dests);
 
 // All points of a wave whose elements are T (the caller has checked the

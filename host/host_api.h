@@ -23,6 +23,7 @@ struct HostOptions {
     bool echoHistory = false;     // also write history text to stdout as it comes
     bool echoAlerts = false;      // also write "alert: title: message" lines to stderr
     bool echoErrors = false;      // also write each error line to stderr as it comes
+    long long waveBytesLimit = 0; // largest wave data in bytes (0: physical memory); larger ones fail with NOMEM
     int threads = 0;              // threads a wave assignment may use (0: the CPUs allowed)
 };
 

@@ -266,6 +266,7 @@ int checkedBytes(int type, const CountInt dims[MAX_DIMENSIONS], BCInt* bytes) {
     if (n > 0 && es > std::numeric_limits<BCInt>::max() / n) return NOMEM;
     BCInt b = n * es;
     if (b > memoryLimit()) return NOMEM;
+    if (g_host && g_host->options.waveBytesLimit > 0 && b > g_host->options.waveBytesLimit) return NOMEM;
     *bytes = type == TEXT_WAVE_TYPE ? 0 : b;
     return 0;
 }

@@ -1,5 +1,6 @@
 // Orvo_RampOnOff: raised-cosine (Hann) onset and offset ramps on every
 // column of a signal, in place or into a copy.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,10 +41,15 @@ int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
     if (!(in.delta > 0.0) || !std::isfinite(in.delta)) return ORVO_BAD_X_SCALING;
     if (int err = requireTimeDomain(in)) return err;
 
-    // Negative and NaN times are 0; counts are formed in double and bounded
-    // by the rows before any becomes an integer.
-    const double onMs = p->onRamp_ms > 0 ? static_cast<double>(static_cast<float>(p->onRamp_ms)) : 0.0;
-    const double offMs = p->offRamp_ms > 0 ? static_cast<double>(static_cast<float>(p->offRamp_ms)) : 0.0;
+    // Negative, NaN and infinite times are 0 (an infinite ramp would shorten
+    // both to nothing); finite ones are limited to what a float holds before
+    // the cast. Counts are formed in double and bounded by the rows before
+    // any becomes an integer.
+    auto rampMs = [](double ms) {
+        return ms > 0 && std::isfinite(ms) ? static_cast<double>(static_cast<float>(std::min(ms, 1e30))) : 0.0;
+    };
+    const double onMs = rampMs(p->onRamp_ms);
+    const double offMs = rampMs(p->offRamp_ms);
     const float fs = static_cast<float>(1.0 / in.delta);
     double u = std::trunc(onMs / 1000.0 * fs + 0.5), w = std::trunc(offMs / 1000.0 * fs + 0.5);
     const int64_t rows = in.rows();

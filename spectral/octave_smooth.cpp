@@ -32,36 +32,45 @@ double getOctaveBandFactor(double denominator) { return std::pow(10.0, 3.0103 / 
 int doOctaveSmooth(const float* v, float* out, int64_t n, double bandFactor, double x0, double delta,
                    OctaveSmoothScratch& s) {
     if (n <= 0) return 0;
+    // Counts of NaN and infinities are kept only for a column that has any.
+    bool allFinite = true;
+    for (int64_t i = 0; i < n && allFinite; ++i) allFinite = std::isfinite(v[i]);
     try {
         s.sumHi.resize(size_t(n) + 1);
         s.sumLo.resize(size_t(n) + 1);
-        s.nan.resize(size_t(n) + 1);
-        s.posInf.resize(size_t(n) + 1);
-        s.negInf.resize(size_t(n) + 1);
+        if (!allFinite) {
+            s.nan.resize(size_t(n) + 1);
+            s.posInf.resize(size_t(n) + 1);
+            s.negInf.resize(size_t(n) + 1);
+        }
         if (out == v) s.copy.resize(size_t(n));
     } catch (const std::bad_alloc&) {
         return 1;
     }
     double* hi = s.sumHi.data();
     double* lo = s.sumLo.data();
-    int64_t* cNan = s.nan.data();
-    int64_t* cPos = s.posInf.data();
-    int64_t* cNeg = s.negInf.data();
 
     // Running sums of the finite values, compensated: hi + lo is the exact
     // sum to about 2^-106 of its size.
     hi[0] = lo[0] = 0;
-    cNan[0] = cPos[0] = cNeg[0] = 0;
     for (int64_t i = 0; i < n; ++i) {
         const double x = v[i];
-        const bool finite = std::isfinite(x);
         double sum, err;
-        twoSum(hi[i], finite ? x : 0.0, sum, err);
+        twoSum(hi[i], std::isfinite(x) ? x : 0.0, sum, err);
         hi[i + 1] = sum;
         lo[i + 1] = lo[i] + err;
-        cNan[i + 1] = cNan[i] + (std::isnan(x) ? 1 : 0);
-        cPos[i + 1] = cPos[i] + (x == std::numeric_limits<double>::infinity() ? 1 : 0);
-        cNeg[i + 1] = cNeg[i] + (x == -std::numeric_limits<double>::infinity() ? 1 : 0);
+    }
+    int64_t* cNan = allFinite ? nullptr : s.nan.data();
+    int64_t* cPos = allFinite ? nullptr : s.posInf.data();
+    int64_t* cNeg = allFinite ? nullptr : s.negInf.data();
+    if (!allFinite) {
+        cNan[0] = cPos[0] = cNeg[0] = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const double x = v[i];
+            cNan[i + 1] = cNan[i] + (std::isnan(x) ? 1 : 0);
+            cPos[i + 1] = cPos[i] + (x == std::numeric_limits<double>::infinity() ? 1 : 0);
+            cNeg[i + 1] = cNeg[i] + (x == -std::numeric_limits<double>::infinity() ? 1 : 0);
+        }
     }
     // An empty band takes a value as it came in, which smoothing in place
     // may already have overwritten.
@@ -77,9 +86,9 @@ int doOctaveSmooth(const float* v, float* out, int64_t n, double bandFactor, dou
         const int64_t j = roundedIndex((std::min(top, bandFactor * f) - x0) / delta, -1, n - 1);
         double mean;
         if (j >= k) {
-            const int64_t nans = cNan[j + 1] - cNan[k];
-            const int64_t pos = cPos[j + 1] - cPos[k];
-            const int64_t neg = cNeg[j + 1] - cNeg[k];
+            const int64_t nans = allFinite ? 0 : cNan[j + 1] - cNan[k];
+            const int64_t pos = allFinite ? 0 : cPos[j + 1] - cPos[k];
+            const int64_t neg = allFinite ? 0 : cNeg[j + 1] - cNeg[k];
             if (nans > 0 || (pos > 0 && neg > 0))
                 mean = std::numeric_limits<double>::quiet_NaN();
             else if (pos > 0)

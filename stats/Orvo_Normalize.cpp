@@ -1,5 +1,6 @@
 // Orvo_Normalize: rescales a wave in place, per column, per row, or from a
 // given data range.
+#include <atomic>
 #include <cmath>
 
 #include "frame/operation_frame.h"
@@ -20,8 +21,18 @@ Scaling scalingFor(int paramSet, double n) {
     return n > 1 ? kZeroOne : kNone;
 }
 
-void scale(float* values, int64_t n, int64_t stride, Scaling how) {
-    if (how == kMax1) orvo::Normalize_max1_f(values, n, stride);
+// Divided by its maximum, a set whose largest value is 0 or less would
+// turn every value into 1 (v/m clamped at 1 flips the signs of negative
+// values) or into infinities: such a set is left as it is, and counted in
+// `unchanged` for the notice.
+void scale(float* values, int64_t n, int64_t stride, Scaling how, std::atomic<int64_t>& unchanged) {
+    if (how == kMax1) {
+        if (n > 0 && !(orvo::max_value_f(values, n, stride) > 0)) {
+            unchanged.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        orvo::Normalize_max1_f(values, n, stride);
+    }
     if (how == kZeroOne) orvo::Normalize_01_f(values, n, stride);
 }
 
@@ -45,6 +56,7 @@ int ExecuteOrvo_Normalize(Orvo_NormalizeParams* p) {
     float* values = nullptr;
     if (int err = orvo::getWaveData(in.wave, &values)) return err;
     const int64_t R = in.rows(), C = in.columns(), planes = in.layers() * in.chunks();
+    std::atomic<int64_t> unchanged{0};
     const orvo::AbortDeferral inPlace;     // the input itself is written
 
     if (p->DRFlagEncountered) {
@@ -52,14 +64,17 @@ int ExecuteOrvo_Normalize(Orvo_NormalizeParams* p) {
     } else if (p->RFlagEncountered) {
         // Every column of every layer and chunk over its rows.
         const Scaling how = scalingFor(p->RFlagParamsSet[0], p->normRows);
-        orvo::parallelFor(C * planes, [&](int64_t col) { scale(values + col * R, R, 1, how); });
+        orvo::parallelFor(C * planes, [&](int64_t col) { scale(values + col * R, R, 1, how, unchanged); });
     } else {
         // Every row across the columns, plane by plane.
         const Scaling how = scalingFor(p->CFlagParamsSet[0], p->normCols);
         orvo::parallelFor(R * planes, [&](int64_t t) {
-            scale(values + (t / R) * R * C + t % R, C, R, how);
+            scale(values + (t / R) * R * C + t % R, C, R, how, unchanged);
         });
     }
+    if (unchanged.load() > 0)
+        orvo::notice("Orvo_Normalize: %lld %s whose largest value is 0 or less left unchanged\r",
+                     static_cast<long long>(unchanged.load()), p->RFlagEncountered ? "columns" : "rows");
     WaveHandleModified(in.wave);
     return 0;
 }

@@ -19,6 +19,11 @@ namespace {
 
 constexpr CountInt kDES1Rows = 10;
 constexpr CountInt kDES1Columns = 10;
+// Largest count or stride taken (2^40): far beyond any wave, and exact and
+// in range as a 64-bit integer.
+constexpr double kMaxCount = 1099511627776.0;
+// Most values DES2 may have (2^28, 1 GiB of floats).
+constexpr CountInt kMaxDES2Points = CountInt{1} << 28;
 
 // A flag's number truncated to an integer, 0 when absent.
 double countOr0(int encountered, int paramSet, double v) {
@@ -54,8 +59,12 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
     if (p->SRCFlagEncountered) {
         int err = getInputWave(p->Source, NT_FP32, src);
         // A copy source of any other type is answered with 10003, the code
-        // scripts using this harness test for.
-        if (err == ORVO_NEED_FP32) err = ORVO_NEED_FP64;
+        // scripts using this harness test for; the notice says what is
+        // wanted, since that code's text speaks of 64-bit floats.
+        if (err == ORVO_NEED_FP32) {
+            notice("Orvo_Test: the source must hold 32-bit floats\r");
+            err = ORVO_NEED_FP64;
+        }
         if (err) return err;
     }
     InputWave checked;
@@ -68,21 +77,33 @@ int ExecuteOrvo_Test(Orvo_TestParams* p) {
 
     // The copy must stay inside both waves; a request that does not is
     // refused before anything is made.
+    // Counts and strides must be whole numbers an index can hold; DES2's
+    // sizes must make a wave of at most kMaxDES2Points.
+    const double limit = kMaxCount;
+    if (p->DES2FlagEncountered && !(tc >= 0 && c >= 0 && tc <= limit && c <= limit &&
+                                    tc * std::max(c, 1.0) <= double(kMaxDES2Points))) {
+        notice("Orvo_Test: DES2 needs row and column counts of 0 or more, at most %lld values\r",
+               static_cast<long long>(kMaxDES2Points));
+        return NUMBER_OUT_OF_RANGE;
+    }
     const bool copy = p->SRCFlagEncountered && p->DES1FlagEncountered;
     if (copy) {
-        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(sa) || !std::isfinite(tc)) {
-            notice("Orvo_Test: the block's sizes and strides must be finite numbers\r");
+        if (!(std::fabs(a) <= limit && std::fabs(b) <= limit && std::fabs(sa) <= limit && std::fabs(tc) <= limit)) {
+            notice("Orvo_Test: the block's sizes and strides must be finite numbers of at most %g\r", limit);
+            return NUMBER_OUT_OF_RANGE;
+        }
+        // Runs that overlap (a stride of 0, say) fit any wave, so the block
+        // itself is bounded too: never more values than DES1 holds.
+        const double des1Points = double(kDES1Rows * kDES1Columns);
+        if (a > 0 && b > 0 && a * b > des1Points) {
+            notice("Orvo_Test: %g runs of %g values are more than the %g values of DES1\r", b, a, des1Points);
             return NUMBER_OUT_OF_RANGE;
         }
         const double srcPoints = double(src.points());
         if (!blockFits(a, b, sa, srcPoints))
             return refuseBlock(a, b, sa, "read", "the source", srcPoints);
-        if (!blockFits(a, b, tc, double(kDES1Rows * kDES1Columns)))
-            return refuseBlock(a, b, tc, "write", "DES1", double(kDES1Rows * kDES1Columns));
-    }
-    if (p->DES2FlagEncountered && !(tc >= 0 && c >= 0)) {
-        notice("Orvo_Test: DES2 needs row and column counts of 0 or more\r");
-        return NUMBER_OUT_OF_RANGE;
+        if (!blockFits(a, b, tc, des1Points))
+            return refuseBlock(a, b, tc, "write", "DES1", des1Points);
     }
 
     // The runs are read before the destinations are made: either destination

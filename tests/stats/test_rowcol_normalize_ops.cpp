@@ -205,5 +205,22 @@ TEST_F(RowColumnOps, NormalizeFlagRules) {
     EXPECT_EQ(values("m"), (std::vector<double>{1, 2, 3}));
 }
 
+// Dividing by a largest value of 0 or less would make a column of
+// negative values all 1 (or a column of zeros NaN): such sets keep their
+// values, the others are normalised, and a notice counts the kept ones.
+TEST_F(RowColumnOps, NormalizeKeepsSetsWhoseLargestValueIsNotPositive) {
+    ok("Make/O m = {{-2, -4, -8}, {2, 4, 8}, {0, 0, 0}}");
+    ok("Orvo_Normalize /R m");
+    EXPECT_EQ(values("m"), (std::vector<double>{-2, -4, -8, 0.25, 0.5, 1, 0, 0, 0}));
+    EXPECT_NE(history().find("Orvo_Normalize: 2 columns whose largest value is 0 or less left unchanged"),
+              std::string::npos)
+        << history();
+    host->clearHistory();
+    ok("Make/O r = {{-1, 1}, {-3, 4}, {-2, 2}}");
+    ok("Orvo_Normalize /C r");
+    EXPECT_EQ(values("r"), (std::vector<double>{-1, 0.25, -3, 1, -2, 0.5}));
+    EXPECT_NE(history().find("1 rows whose largest value"), std::string::npos) << history();
+}
+
 }  // namespace
 }  // namespace orvo::test

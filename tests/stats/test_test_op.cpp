@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/result_codes.h"
 #include "tests/support/orvo_test.h"
 
 namespace orvo::test {
@@ -136,6 +137,40 @@ TEST_F(TestOperationTest, CopiesThatWouldLeaveAWaveAreRefusedAndMakeNothing) {
     }
     EXPECT_EQ(run("Orvo_Test/DES2={y, -2, 3}"), NUMBER_OUT_OF_RANGE);
     EXPECT_EQ(host->wave("y"), nullptr);
+}
+
+// Counts no index can hold, and blocks of overlapping runs far larger than
+// DES1, are refused before anything is made (they converted infinite or
+// huge numbers to integers, or copied 10^14 times with a stride of 0).
+TEST_F(TestOperationTest, HugeCountsAndBlocksAreRefusedBeforeAnythingIsMade) {
+    const char* refused[] = {
+        "Orvo_Test /DES2={d2, Inf}",
+        "Orvo_Test /DES2={d2, 3.4e38, 0}",
+        "Orvo_Test /DES2={d2, 10, NaN}",
+        "Orvo_Test /DES2={d2, 65536, 65536}",
+        "Orvo_Test /N1=1 /N2=1 /SRC=src /DES1={d1, -3.4e38}",
+        "Orvo_Test /N1=1 /N2=1 /SRC=src /DES1={d1, 1e20}",
+        "Orvo_Test /SRC=src /N1=10 /N2=1e12 /DES1=d1",
+        "Orvo_Test /SRC=src /N1=2 /N2=51 /DES1=d1",
+    };
+    for (const char* command : refused) {
+        EXPECT_EQ(run(command), NUMBER_OUT_OF_RANGE) << command;
+        EXPECT_EQ(host->wave("d1"), nullptr) << command;
+        EXPECT_EQ(host->wave("d2"), nullptr) << command;
+    }
+    // Overlapping runs that fit DES1 are copied: every run lands on 0, 1.
+    ok("Orvo_Test /SRC=src /N1=2 /N2=50 /DES1=d1");
+    std::vector<double> want(100, 0.0);
+    want[0] = 1;
+    want[1] = 2;
+    EXPECT_EQ(values("d1"), want);
+}
+
+TEST_F(TestOperationTest, ASourceOfAnotherTypeSaysWhatIsWanted) {
+    ok("Make/D/N=40 dsrc = p");
+    EXPECT_EQ(run("Orvo_Test /SRC=dsrc /DES1=d1"), ORVO_NEED_FP64);
+    EXPECT_NE(history().find("Orvo_Test: the source must hold 32-bit floats"), std::string::npos) << history();
+    EXPECT_EQ(host->wave("d1"), nullptr);
 }
 
 }  // namespace
