@@ -104,13 +104,91 @@ const XOPOperationHelp kOperationHelp[] = {
     {"Orvo_RepAtTime", kNeural, "older form of Orvo_ActivityAtTime (deprecated)", ""},
     {"Orvo_RepOverTime", kNeural, "older form of Orvo_ActivityOverTime (deprecated)", ""},
 
-    {"Orvo_DFTSizeList", kSpectral, "compatible DFT sizes in a range, as points or durations", ""},
-    {"Orvo_DFTSpectrum", kSpectral, "magnitude and phase spectra of time signals", ""},
+    {"Orvo_DFTSizeList", kSpectral, "compatible DFT sizes in a range, as points or durations",
+     "/W\tnumeric wave of the sizes in points, 32-bit floats; default name \"DFT_Sizes\"\n"
+     "/WS\tnumeric wave of the sizes as durations in s at the sampling rate sec_fs; default name \"DFT_Sizes_sec\"\n"
+     "/WMS\tnumeric wave of the sizes as durations in ms at the sampling rate ms_fs; default name \"DFT_Sizes_ms\"\n"
+     "/T\ttext wave of the sizes in points; default name \"DFT_Sizes_Txt\"\n"
+     "/TS\ttext wave of the durations in s at sec_txt_fs; default name \"DFT_Sizes_Txt_Sec\"\n"
+     "/TMS\ttext wave of the durations in ms at ms_txt_fs; default name \"DFT_Sizes_Txt_ms\"\n"
+     "/S\tset S_RateList to the sizes, each ended by \";\"; on unless getString is 0\n"
+     "/SS\tset S_RateList_sec to the durations in s at sec_str_fs; on unless getString_sec is 0\n"
+     "/SMS\tset S_RateList_ms to the durations in ms at ms_str_fs; on unless getString_ms is 0\n"
+     "/SMSP\tset S_RateList_ms_pnts to each duration in ms at mspnts_str_fs with its points; on unless "
+     "getString_mspnts is 0; without any output flag the sizes are printed to the history\n"
+     "minSize\tlowest size, inclusive; 512, at least 16\n"
+     "maxSize\thighest size, inclusive; 65536, at most 67108864 (2^26)"},
+    {"Orvo_DFTSpectrum", kSpectral, "magnitude and phase spectra of time signals",
+     "/DF\tdata folder for the destinations\n"
+     "/N\tspectrum points, fewer than half the DFT size by averaging blocks of points; half the DFT size, values below "
+     "9 mean that, larger ones or 9 to 31 become it with a notice\n"
+     "/DB\tmagnitude in dB re dBSpectrumRef; linear, /DB alone 2e-5 (20 uPa), a reference of 0 or below linear\n"
+     "/OCT\tsmooth magnitude and phase over bands of f/2^(1/b)..f*2^(1/b), b = OctSmoothDenominator; no smoothing, "
+     "/OCT alone 6, b below 0.1 no smoothing\n"
+     "/W\twindow: raised-cosine ramps of onoffLength_ms ms at both ends, a full Hann window when 0 or when the ramps "
+     "would overlap; no window, /W alone full Hann, a negative length none\n"
+     "/WI\twrite the windowed signal back into Input (only with a window from /W); off, /WI alone on\n"
+     "/F\tframe mode: mean spectrum of Hann-windowed frames of Frames_Points points (at least 16, moved to the nearest "
+     "compatible DFT size, at most the source rows) overlapping by Frames_Overlap (0..1 a fraction of the frame, above "
+     "1 points, kept to 1..points - 1); one DFT of the whole signal, overlap 0 (1 point); overrides /W, /N and /WI\n"
+     "/PHI\tmake the phase spectrum in radians; default name input + \"_phi\"\n"
+     "/MAG\tmake the magnitude spectrum in Pa (dB with /DB); default name input + \"_mag\"\n"
+     "Input\tsignal, 32-bit floats, x delta the sampling interval (at most 1 s); every column, layer and chunk is one "
+     "signal, zero-padded to the DFT size\n"
+     "Input2\toptional second signal, 32-bit floats, one-dimensional like Input, with its rows and x scaling; becomes "
+     "column 1"},
     {"Orvo_DFTScaleShift", kSpectral, "scales the magnitude and shifts the phase of a signal's spectrum, in place",
-     ""},
-    {"Orvo_Correlate", kSpectral, "DFT-based cross-correlation of two channels or two waves", ""},
-    {"Orvo_Convolve", kSpectral, "full linear convolution of columns by DFT", ""},
-    {"Orvo_OctaveSmooth", kSpectral, "fractional-octave smoothing of spectra", ""},
+     "/CH\tcolumn to filter; 0, a value past the last column becomes the last (notice)\n"
+     "/MAG\tmagnitude scale curve MagScaleVals, 32-bit floats; MagConversion above 0: values in dB; "
+     "MagScaleInterpOption 1 linear, 2 cubic spline, 3 polynomial (limits, 3 unused, 5 to 10 coefficients), 4 "
+     "quadratic, negative not applied; one value per bin when it has half the DFT size of points; MagScaleFreqs the "
+     "values' frequencies in Hz (else a second column, else the x scaling, delta fs/2/(points - 1)); magnitude "
+     "unchanged, ratios, option -1\n"
+     "/MAGS\toutput of the applied magnitude curve (without one the magnitude spectrum), half the DFT size of points "
+     "in Hz; default name input + \"_LinInterp\", \"_CSInterp\", \"_PolyFit\" or \"_QuadInterp\" by option, else "
+     "\"MagScale\"\n"
+     "/PHI\tphase shift curve PhiShiftVals, 32-bit floats; PhiConversion 0 radians, 1 cycles, 2 delays in ms (clamped "
+     "to 0..2); PhiShiftInterpOption as for /MAG, options 0, 1 and 4 add the curve, 2 and 3 multiply; PhiShiftFreqs as "
+     "for /MAG; phase unchanged, radians, option 0\n"
+     "/PHIS\toutput of the applied phase curve (without one the phase spectrum); default names as /MAGS, else "
+     "\"PhiShift\"\n"
+     "Input\tsignal, 32-bit floats, x delta the sampling interval below 1 s, at least 32 rows; filtered in place at "
+     "the DFT size and returned with its rows"},
+    {"Orvo_Correlate", kSpectral, "DFT-based cross-correlation of two channels or two waves",
+     "/DF\tdata folder for the destinations\n"
+     "/E\textrema wave: per pair the spline-refined maximum lag, maximum, minimum lag and minimum, searched over lags "
+     "EminX..EmaxX in s; window from /LIM, default name \"W_CorrelExtrema\"; ignored for one 2-column input\n"
+     "/A\taverage correlation over the pairs, one column per layer of two layered inputs; made only when named; the "
+     "first average's extrema also go to V_AvgMax, V_AvgMaxLag, V_AvgMin and V_AvgMinLag (with /A or /AE)\n"
+     "/AE\textrema of the averages over lags AEminX..AEmaxX in s; window from /LIM, default name \"W_CorrelAvgExtrema\"\n"
+     "/DEST\tcorrelation wave: 2*M - 1 rows of lags -(M - 1)*dx..(M - 1)*dx (M the longer range), one column per pair; "
+     "default name \"W_Correlation\"; one of /DEST, /E, /A and /AE is needed\n"
+     "/ENV\treplace each correlation by its Hilbert envelope (minima not searched); off, /ENV alone on\n"
+     "/LIM\tlag window minX..maxX in s, one value -minX..minX; also trims the correlation and average waves; no "
+     "limits\n"
+     "/NODC\tsubtract each range's mean, in the input waves themselves, before correlating; on, /NODC=0 off\n"
+     "/NORM\tnormalise to the correlation coefficient; on, /NORM=0 off\n"
+     "/D\tdelays in samples, one per Input column (one-dimensional, 32- or 64-bit floats): each correlation moves that "
+     "many rows towards row 0; no shift\n"
+     "Input\twave range, 32-bit floats: 2 columns, or 2 layers (ears) of filter-bank channels, or paired with Input2 "
+     "column by column\n"
+     "Input2\toptional second wave range, 32-bit floats, with Input's columns, layers and x scaling"},
+    {"Orvo_Convolve", kSpectral, "full linear convolution of columns by DFT",
+     "/DF\tdata folder for the destination\n"
+     "/CX\tcentre the x scaling on row V - 1, V = max(rows of Input1, rows of Input2); off (x offset of Input1), /CX "
+     "alone on\n"
+     "/DEST\toutput wave of 2*V rows, x units s; default name \"W_Convolved\", without /DEST the result replaces "
+     "Input2\n"
+     "Input1\tsignal, 32-bit floats\n"
+     "Input2\tkernel (an impulse response), 32-bit floats, with Input1's x delta, columns, layers and chunks (else a "
+     "notice and no output)"},
+    {"Orvo_OctaveSmooth", kSpectral, "fractional-octave smoothing of spectra",
+     "/DEST\twrite to a new wave with the input's dimensions, x scaling and units; default name input + \"_OctSmth\", "
+     "without /DEST the input is smoothed in place\n"
+     "OctSmoothDenom\tband denominator b: point i becomes the mean of the points from f/2^(1/b) to f*2^(1/b); a "
+     "negative b does nothing, 0 gives a notice and nothing smoothed\n"
+     "Input\tspectrum, 32-bit floats, rows the points at x delta above 1e-4; every column, layer and chunk smoothed on "
+     "its own"},
 
     {"Orvo_Stats", kStats, "mean, standard deviation, count, RMS, skewness and kurtosis of a wave or its columns",
      "/MIN\tlower limit: values at or below it are not counted; no limit\n"
