@@ -135,16 +135,105 @@ const XOPOperationHelp kOperationHelp[] = {
      "/W\tmake the output wave (median, Q1, Q3, IQR, count, mode, MAD per set); default name "
      "\"W_StatsQuartiles\"\n"
      "Source\twave range, 32-bit floats; at least 3 rows (3 columns with /COLS)"},
-    {"Orvo_Histogram", kStats, "histogram of every column with its peak and trough", ""},
-    {"Orvo_Extrema", kStats, "maximum, minimum and largest and smallest magnitudes with their indices", ""},
-    {"Orvo_StatsRows", kStats, "weighted mean, standard deviation and count over the rows of every column", ""},
-    {"Orvo_StatsColumns", kStats, "weighted mean, standard deviation and count over the columns of every row", ""},
-    {"Orvo_Normalize", kStats, "scales rows, columns or a data range to 0..1 or a maximum of 1, in place", ""},
-    {"Orvo_WavePeaks", kStats, "block peak or RMS levels of a signal with their dB statistics", ""},
-    {"Orvo_Interpolate", kStats, "resamples every column (linear, quadratic or cubic spline)", ""},
-    {"Orvo_ImageEdges", kStats, "bin edges for image plots from bin centres", ""},
-    {"Orvo_Test", kStats, "developer's check of the strided block copy", ""},
-    {"Orvo_ColorTable", kStats, "colour tables for image plots, and single colours from them", ""},
+    {"Orvo_Histogram", kStats, "histogram of every column with its peak and trough",
+     "/SYM\tnumSymBins bins centred from NegX to -NegX\n"
+     "/SPAN\tnumSpanBins bins centred from firstBinVal to lastBinVal; replaces /SYM\n"
+     "/C\tx values at the bins' lower edges, with /SYM, /SPAN or /IQR; off, /C alone on\n"
+     "/IQR\tnumIQRBins bins over the interquartile range, widened about the median by numQs when above 0; "
+     "replaces /SYM and /SPAN\n"
+     "/NORM\tdivide every histogram by its peak count; off, /NORM alone on\n"
+     "/PK\tpeak count per set (V_Peak for one set); default name source + \"_Peaks\"\n"
+     "/PKX\tpeak position per set (V_PeakLoc for one set); default name source + \"_PeakLocs\"\n"
+     "/TR\ttrough count per set (V_Trough for one set); default name source + \"_Troughs\"\n"
+     "/TRX\ttrough position per set (V_TroughLoc for one set); default name source + \"_TroughLocs\"\n"
+     "/WT\tweights, 32-bit floats with the source's dimensions; unweighted\n"
+     "/DF\tdata folder for the outputs\n"
+     "Source\twave range, 32-bit floats; each column of every layer and chunk is one set; without /SYM, /SPAN or "
+     "/IQR 100 bins from its minimum to its maximum\n"
+     "destSpec\thistogram wave; default name source + \"_Hist\", when left out nothing is made"},
+    {"Orvo_Extrema", kStats, "maximum, minimum and largest and smallest magnitudes with their indices",
+     "/MIN\tminimum into V_Min; off, /MIN alone on\n"
+     "/MAX\tmaximum into V_Max; off, /MAX alone on\n"
+     "/MINM\tsmallest magnitude into V_MinMag; off, /MINM alone on\n"
+     "/MAXM\tlargest magnitude into V_MaxMag; off, /MAXM alone on\n"
+     "/I\talso the indices, from the start of the slice (V_MinInd, V_MaxInd, V_MinMagInd, V_MaxMagInd); off\n"
+     "/PMAX\tprior maximum and its index, reported when the slice stays below it; -inf, index 0\n"
+     "/PMIN\tprior minimum and its index, reported when the slice stays above it; +inf, index 0\n"
+     "/INAN\tskip NaN and infinite values; off\n"
+     "/COL\tsearch one column only; 0 when /LAYR or /CHNK is given, else the whole wave in storage order\n"
+     "/LAYR\tlayer of the column; 0\n"
+     "/CHNK\tchunk of the column; 0\n"
+     "Source\twave range, 32- or 64-bit floats; one of /MIN, /MAX, /MINM and /MAXM is needed"},
+    {"Orvo_StatsRows", kStats, "weighted mean, standard deviation and count over the rows of every column",
+     "/R\tnormalise a copy of each weights column to 0..1; off, /R alone on\n"
+     "/N\tthe same as /R, and decides when both are given; off, /N alone on\n"
+     "/DR\tnormalise a copy of the weights to (w - dataMin)/(dataMax - dataMin); not with /R or /N\n"
+     "/WT\tweights, 32-bit floats, the input's rows and columns and its layers (or 2, averaged); all 1\n"
+     "Input\tdata, 32-bit floats, no chunks\n"
+     "Stats\toutput, one row per input column: mean, standard deviation, count; default name \"RowStats\", when "
+     "left out nothing is made"},
+    {"Orvo_StatsColumns", kStats, "weighted mean, standard deviation and count over the columns of every row",
+     "/C\tnormalise a copy of each weights column to 0..1; off, /C alone on\n"
+     "/N\tthe same as /C, and decides when both are given; off, /N alone on\n"
+     "/DR\tnormalise a copy of the weights to (w - dataMin)/(dataMax - dataMin); not with /C or /N\n"
+     "/WT\tweights, 32-bit floats, the input's rows and columns and its layers (or 2, averaged); all 1\n"
+     "Input\tdata, 32-bit floats, no chunks\n"
+     "Stats\toutput, one row per input row: mean, standard deviation, count; default name \"ColumnStats\", when "
+     "left out nothing is made"},
+    {"Orvo_Normalize", kStats, "scales rows, columns or a data range to 0..1 or a maximum of 1, in place",
+     "/R\tevery column over its rows: 1 divide by the maximum, above 1 to 0..1, else nothing; /R alone 1\n"
+     "/C\tevery row across the columns, the same choice; /C alone 1\n"
+     "/DR\tall values to (v - DataMin)/(DataMax - DataMin)\n"
+     "Input\twave normalised in place, 32-bit floats; exactly one of /R, /C and /DR is needed"},
+    {"Orvo_WavePeaks", kStats, "block peak or RMS levels of a signal with their dB statistics",
+     "/Q\tdo not set the dB output variables; off, /Q alone on\n"
+     "/N\twanted output points per column, fixing the block length; the input's rows\n"
+     "/RMS\tblock RMS instead of the block peak magnitude; off, /RMS alone on\n"
+     "/DB\tblock levels in dB re dBref, 0 or below linear; linear, /DB alone 2e-5 (20 uPa)\n"
+     "/DEST\toutput wave; default name input + \"_peaks\" (\"_rms\" with /RMS), without /DEST the input "
+     "takes the result\n"
+     "Input\tsignal, 32-bit floats, row delta below 1 s"},
+    {"Orvo_Interpolate", kStats, "resamples every column (linear, quadratic or cubic spline)",
+     "/N\tnumber of output points, at least 2; takes precedence over /D\n"
+     "/D\toutput point spacing in x units; one of /N and /D is needed, without both nothing is done\n"
+     "/LOG\tinterpolate on a log10 x axis, with InputXs only; off, /LOG alone on\n"
+     "/T\tmode: 1 linear, 4 quadratic, 2 natural cubic spline (needs InputXs); needed\n"
+     "/DEST\toutput wave; default name input + \"_interp\", without /DEST the input is resampled in place\n"
+     "Input\tvalues, 32-bit floats, every column resampled\n"
+     "InputXs\tascending x values per column, 32-bit floats with the input's dimensions; the input's x scaling"},
+    {"Orvo_ImageEdges", kStats, "bin edges for image plots from bin centres",
+     "/DF\tdata folder for the result\n"
+     "/X\ttake the centres from the source's x scaling instead of its data; off, /X alone on\n"
+     "/R\treverse the order of the centres; off, /R alone on\n"
+     "/N\tnegate the centres; off, /N alone on\n"
+     "/COL\tprocess only this column and write a one-column result; every column\n"
+     "/S\tmultiply the centres by this scale; 1\n"
+     "sourceWave\tbin centres, 32- or 64-bit floats, at least one row\n"
+     "destinationSpec\tresult, one row more than the source; default name \"W_ImageEdges\""},
+    {"Orvo_Test", kStats, "developer's check of the strided block copy",
+     "/N1\tvalues per run; 0 (nothing copied)\n"
+     "/N2\tnumber of runs; 0 (nothing copied)\n"
+     "/SRC\tcopy source, 32-bit floats; no copy\n"
+     "/SRC2\tchecked only: 32-bit floats\n"
+     "/SRC3\tchecked only: 32-bit floats\n"
+     "/DES1\tcopy target of 10 x 10 cleared 32-bit floats, and the run stride in the source; default name "
+     "\"DES1\", stride 0\n"
+     "/DES2\tcleared wave of destSpec2_N rows x destSpec2_N2 columns, destSpec2_N also the run stride in DES1; "
+     "default name \"DES2\", stride 0"},
+    {"Orvo_ColorTable", kStats, "colour tables for image plots, and single colours from them",
+     "/LIST\tput the names of the computed tables in S_ColorTableList; off\n"
+     "/R\treverse the table; off, /R alone on\n"
+     "/N\trows of a computed table, limited to 11..1001; 201\n"
+     "/A\tadd an alpha column from up to three alpha values (0..1); 3 columns\n"
+     "/M\tup to four modifiers of the computed tables; none\n"
+     "/FREE\tmake the table a free wave; off, /FREE alone on\n"
+     "/DEST\twrite the table, unsigned 16-bit red, green, blue (alpha); default name \"M_colors\", without /DEST "
+     "no table is written\n"
+     "/RGB\treport the colour at a position 0..1 (or of RGBindex between RGBminIndex and RGBmaxIndex) in V_R, "
+     "V_G, V_B, V_A, V_Index, V_Rows; not with /RGBI\n"
+     "/RGBI\treport the colour of one row\n"
+     "/P\tpeak location 0..1: colours rise to the table's end and fall back; 1 (no fold)\n"
+     "CTNameStr\ttable name, a computed table or a built-in one; needed unless /LIST"},
 };
 
 const int kOperationHelpCount = static_cast<int>(sizeof(kOperationHelp) / sizeof(kOperationHelp[0]));
