@@ -1,6 +1,6 @@
 // The Hilbert envelope of a real signal: the magnitude of its analytic
-// signal, through one forward real DFT and one inverse complex DFT of a
-// compatible length. A setup is made once per call for the longest column
+// signal, through one forward and one inverse real DFT of a compatible
+// length (half the work of an inverse complex DFT). A setup is made once per call for the longest column
 // and shared read-only by the iterations of a parallel loop; each iteration
 // brings its own scratch.
 //
@@ -24,7 +24,7 @@ namespace orvo {
 struct HilbertSetup {
     int64_t size = 0;
     DFTSetupPtr forward;   // real, length size
-    DFTSetupPtr inverse;   // complex, length size
+    DFTSetupPtr inverse;   // real, length size
 };
 
 // Makes the setups for signals of up to n samples. Returns 0, or 1 when n
@@ -34,7 +34,7 @@ int makeHilbertSetup(int64_t n, HilbertSetup& setup);
 // Working arrays of one execution, sized on first use and kept for the
 // next: reusing one per worker spares the allocations.
 struct HilbertScratch {
-    std::vector<float> padded, re, im;
+    std::vector<float> re, im;
 };
 
 // Envelope of x[0 .. n-1] (n <= setup.size; zero-padded to the transform

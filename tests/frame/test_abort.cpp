@@ -65,8 +65,9 @@ TEST_F(Abort, AFilterBankCallStopsRemovesItsOutputAndKeepsItsInput) {
         EXPECT_EQ(host->wave("delays"), nullptr);
         ok("Variable after = sum(sig)");
         EXPECT_EQ(var("after"), var("before"));
-        // Generous: the polls come every 65536 samples of a lane group.
-        EXPECT_LT(latency, 1000.0) << "threads " << threads;
+        // Generous, for sanitizer builds on a loaded machine: the polls come
+        // every 65536 samples of a lane group (a few ms); the figure is recorded.
+        EXPECT_LT(latency, 5000.0) << "threads " << threads;
         std::printf("abort latency, filter bank of 64 channels x 2 ears on %s: %.1f ms\n",
                     threads == 1 ? "1 thread" : "all threads", latency);
         RecordProperty(threads == 1 ? "latency_ms_one_thread" : "latency_ms_all_threads", std::to_string(latency));

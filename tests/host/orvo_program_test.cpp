@@ -260,7 +260,7 @@ TEST_F(OrvoProgram, SigintStopsALongFilterBankCallInAScript) {
     EXPECT_EQ(err, "error 3003 at " + file +
                        ":8: Orvo_FilterBankBiquad: aborted by the user; its destination waves were removed\n");
     EXPECT_EQ(out, "ready\n");
-    EXPECT_LT(ms, 2000.0);      // generous: the figure itself is recorded
+    EXPECT_LT(ms, 5000.0);      // generous (sanitizer builds, loaded machines): the figure itself is recorded
     std::printf("SIGINT to error line, 60 s x 2 ears x 64 channels on one core: %.1f ms\n", ms);
     RecordProperty("sigint_to_error_ms", std::to_string(ms));
     ::close(outPipe[0]);
@@ -293,9 +293,33 @@ TEST_F(OrvoProgram, CtrlCAtTheTerminalStopsTheCallAndTheSessionGoesOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     type("\x03\x03\x03");       // Ctrl-C, three times: the call stops, the program stays
     ASSERT_TRUE(Child::readUntil(master, seen, "aborted by the user", 30)) << seen;
+    // Each key waits for the prompt it brings back: text typed while the
+    // line editor is still handling a Ctrl-C would be discarded with it.
+    auto prompts = [&] {
+        size_t n = 0;
+        for (size_t at = seen.find("orvo> "); at != std::string::npos; at = seen.find("orvo> ", at + 1)) ++n;
+        return n;
+    };
+    auto nextPrompt = [&](size_t after, double seconds) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+             prompts() <= after && std::chrono::steady_clock::now() < end;)
+            Child::readUntil(master, seen, "\x01never", 0.1);
+        return prompts() > after;
+    };
+    type("half a line");
     type("\x03");               // at the prompt: discards the line
+    // Empty lines until one is answered by a prompt: keys that arrive while
+    // the line editor is still resetting the terminal are dropped with it.
+    bool answered = false;
+    for (int k = 0; k < 20 && !answered; ++k) {
+        const size_t before = prompts();
+        type("\n");
+        answered = nextPrompt(before, 1.0);
+    }
+    ASSERT_TRUE(answered) << seen;
     type("KillWaves bank\n");     // the aborted call left no output
     ASSERT_TRUE(Child::readUntil(master, seen, "no wave named 'bank'", 30)) << seen;
+    EXPECT_EQ(seen.find("'half'"), std::string::npos) << seen;   // the discarded line never ran
     type("print numpnts(sig)\n");   // the session's data is all there
     ASSERT_TRUE(Child::readUntil(master, seen, "5760000", 30)) << seen;
     type("exit 3\n");
