@@ -22,8 +22,8 @@ constexpr CountInt kDES1Columns = 10;
 // Largest count or stride taken (2^40): far beyond any wave, and exact and
 // in range as a 64-bit integer.
 constexpr double kMaxCount = 1099511627776.0;
-// Most values DES2 may have (2^28, 1 GiB of floats).
-constexpr CountInt kMaxDES2Points = CountInt{1} << 28;
+// Most values DES2 may have (2^26, 256 MB of floats).
+constexpr CountInt kMaxDES2Points = CountInt{1} << 26;
 
 // A flag's number truncated to an integer, 0 when absent.
 double countOr0(int encountered, int paramSet, double v) {

@@ -44,7 +44,8 @@ TEST_F(Help, TheTableDescribesEveryOperationOnceAndOnlyTheirItems) {
                                               tmpl.find(":" + item + " ") != std::string::npos ||
                                               tmpl.find(":" + item + "]") != std::string::npos ||
                                               tmpl.find(":{" + item + ",") != std::string::npos ||
-                                              tmpl.find(" " + item + "=") != std::string::npos;
+                                              tmpl.find(" " + item + "=") != std::string::npos ||
+                                              tmpl.find(" " + item + "[=") != std::string::npos;
             EXPECT_TRUE(found) << h.name << " has no item " << item;
         }
     }
