@@ -166,9 +166,9 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     const double F = getHighestFiniteFrequency(cfs.data(), C);
 
     // 3. What is asked for.
-    const int64_t bits = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::isfinite(p->cuesBitMask)
+    const int64_t bits = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::fabs(p->cuesBitMask) < 0x1p62
                              ? static_cast<int64_t>(std::trunc(p->cuesBitMask))
-                             : 0;
+                             : 0;   // a mask beyond every bit (or NaN) asks for nothing
     const bool awts = p->AWTSFlagEncountered != 0;
     if (bits == 0 && !(p->IPDFlagEncountered || p->ITDFlagEncountered || p->ILDFlagEncountered ||
                        p->ABLFlagEncountered || p->ENFlagEncountered || p->DTENFlagEncountered || awts ||

@@ -251,9 +251,9 @@ int ExecuteOrvo_HilbertCarrierCues(Orvo_HilbertCarrierCuesParams* p) {
     // 8. What is asked for.
     DestContext dests;
     if (int err = beginDestinations(dests, p->DFFlagEncountered, p->DFFolder)) return err;
-    const int64_t mask = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::isfinite(p->CuesBitMask)
+    const int64_t mask = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::fabs(p->CuesBitMask) < 0x1p62
                              ? static_cast<int64_t>(std::trunc(p->CuesBitMask))
-                             : 0;
+                             : 0;   // a mask beyond every bit (or NaN) asks for nothing
     const int enc[kOutputs] = {p->ILDFlagEncountered, p->IPDFlagEncountered, p->ITDFlagEncountered,
                                p->ABLFlagEncountered, p->FREQFlagEncountered, p->PHIFlagEncountered,
                                p->ENFlagEncountered, p->DTENFlagEncountered};

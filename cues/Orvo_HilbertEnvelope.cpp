@@ -94,7 +94,11 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
         u = static_cast<float>(p->BBufferSec);
         if (!(u >= 0.01f)) u = 0;
     }
-    int64_t b = overwrite ? 0 : static_cast<int64_t>(std::trunc(u / static_cast<float>(in.info.delta)));
+    // Limited to the rows before the conversion: a huge /B over a tiny row
+    // delta is no count of samples.
+    const float samples = std::trunc(u / static_cast<float>(in.info.delta));
+    int64_t b = 0;
+    if (!overwrite && samples > 0) b = samples < static_cast<float>(t) ? static_cast<int64_t>(samples) : t;
     b = std::clamp<int64_t>(b, 0, t);
     const int64_t L = e - t;
     if (L < 1) return WAVE_HAS_NO_POINTS;

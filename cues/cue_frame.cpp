@@ -21,16 +21,31 @@ double getCyclesInRows(double F, float sampleRate, int64_t rows) {
     return static_cast<double>(m);
 }
 
+namespace {
+
+// trunc(v) as a count, limited to 0 .. cap before the conversion (NaN is 0):
+// a centre frequency or row count far out of range gives no integer overflow.
+int64_t truncatedCount(double v, int64_t cap) {
+    const double t = std::trunc(v);
+    if (!(t > 0)) return 0;
+    return t < static_cast<double>(cap) ? static_cast<int64_t>(t) : cap;
+}
+
+// No list holds more entries than the signal has samples (and its two ends).
+int64_t budgetCap(int64_t rows) { return std::max<int64_t>(rows, 0) + 2; }
+
+}  // namespace
+
 int64_t getEnvelopeRowBudget(double F, float sampleRate, int64_t rows) {
     const double m = getCyclesInRows(F, sampleRate, rows);
-    const int64_t a = static_cast<int64_t>(std::trunc(2.2 * m));
-    const int64_t n = a >= 400 ? a : static_cast<int64_t>(std::trunc(3.0 * m));
+    const int64_t a = truncatedCount(2.2 * m, budgetCap(rows));
+    const int64_t n = a >= 400 ? a : truncatedCount(3.0 * m, budgetCap(rows));
     return std::max<int64_t>(n, 2);
 }
 
 int64_t getCrossingCapacity(double F, float sampleRate, int64_t rows) {
     const double m = getCyclesInRows(F, sampleRate, rows);
-    return std::max<int64_t>(static_cast<int64_t>(std::trunc(3.0 * m)), 2);
+    return std::max<int64_t>(truncatedCount(3.0 * m, budgetCap(rows)), 2);
 }
 
 int getCueInput(WaveRange& input, bool haveSecond, WaveRange* input2, CueInput& in) {

@@ -284,9 +284,11 @@ int ExecuteOrvo_SignalAM(Orvo_SignalAMParams* p) {
             const double sd = std::trunc(((1.0 / delta) * itd) * 0.5);
             const double theta = static_cast<float>((ch[0].f * itd * kTwoPi) * 0.5);
             if (std::fabs(sd) > static_cast<double>(rows) * 0.5) {
-                notice("%s,  Ignoring the /ITD flag because the ITD passed is over half the length of the source (%lld > "
+                // The sample count is printed from the double: a huge ITD does
+                // not fit an integer.
+                notice("%s,  Ignoring the /ITD flag because the ITD passed is over half the length of the source (%.0f > "
                        "%.1f).\r",
-                       kTitle, static_cast<long long>(std::fabs(sd)), static_cast<double>(rows) * 0.5);
+                       kTitle, std::fabs(sd), static_cast<double>(rows) * 0.5);
             } else if (p->ITDFlagParamsSet[1] && std::trunc(p->ITDinsertPoints) != 0) {
                 shift = static_cast<int64_t>(sd);
             } else {

@@ -239,6 +239,7 @@ TEST_F(CarrierCues, ResultCodesAndRefusedDestinations) {
     } cases[] = {
         {"Orvo_CrossingCarrierCues cfs, bank", 10022},
         {"Orvo_CrossingCarrierCues/CUES=0 cfs, bank", 10022},
+        {"Orvo_CrossingCarrierCues/CUES=1e300 cfs, bank", 10022},   // beyond every bit: nothing asked
         {"Orvo_CrossingCarrierCues/ITD cfs, three", 10023},
         {"Orvo_CrossingCarrierCues/ITD cfs, chunked", 10019},
         {"Orvo_CrossingCarrierCues/ITD cfs, backwards", 10004},

@@ -101,7 +101,7 @@ TEST_F(HilbertEnvelope, BufferRules) {
     struct Case {
         const char* flags;
         int64_t b;
-    } cases[] = {{"/B=0.02", 100}, {"/B=0.005", 0}, {"", 48}};
+    } cases[] = {{"/B=0.02", 100}, {"/B=0.005", 0}, {"", 48}, {"/B=3e38", 100}, {"/B=Inf", 100}};
     for (const Case& c : cases) {
         ok(std::string("Orvo_HilbertEnvelope/Pa") + c.flags + " left[100, 2100]");
         const int64_t N = getDFTsizeFor(2000 + 2 * c.b);

@@ -140,6 +140,9 @@ TEST_F(AM, InterauralDelayOfTheEnvelope) {
     ok("Orvo_SignalAM/ITD={1200} w");
     EXPECT_TRUE(historyHas("Orvo_SignalAM Warning,  Ignoring the /ITD flag because the ITD passed is over half the "
                            "length of the source (600 > 500.0)."));
+    // An ITD far beyond any integer count of samples is refused the same way.
+    ok("Orvo_SignalAM/ITD={3.4e38} w");
+    EXPECT_TRUE(historyHas("Ignoring the /ITD flag because the ITD passed is over half the length of the source"));
 }
 
 TEST_F(AM, EnvelopeWavePhasesAndCodes) {
