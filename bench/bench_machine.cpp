@@ -99,8 +99,7 @@ void BM_BankAndStats(benchmark::State& state) {
         return;
     const std::string run =
         "Orvo_FilterBankBiquad/C/DEST=out cfs, coefs, sig\n"
-        "Redimension/N=(480000, 128) out\n"
-        "Orvo_StatsRows out, st\n";
+        "Orvo_StatsRows out, st\n";   // every channel of both ears (layers)
     for (auto _ : state) {
         if (host.execute(run) != 0) {
             state.SkipWithError(host.lastError().c_str());

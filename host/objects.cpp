@@ -463,6 +463,10 @@ int changeWave(Wave& w, int type, const CountInt dims[MAX_DIMENSIONS], bool inde
             }
             return idx[0] + od[0] * (idx[1] + od[1] * (idx[2] + od[2] * idx[3]));
         });
+    } else if (type == w.type && type != TEXT_WAVE_TYPE) {
+        // The same type in the same flat order: one block copy.
+        const CountInt n = std::min(oldN, pointCount(*fresh));
+        if (n > 0) std::memcpy(dataOf(*fresh), dataOf(w), static_cast<size_t>(n) * static_cast<size_t>(elementSize(type)));
     } else {
         copyConverted(w, *fresh, [&](CountInt i) -> CountInt { return i < oldN ? i : -1; });
     }
