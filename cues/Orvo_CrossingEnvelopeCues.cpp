@@ -391,6 +391,13 @@ int ExecuteOrvo_CrossingEnvelopeCues(Orvo_CrossingEnvelopeCuesParams* p) {
                                              {mainWave, haveYs ? p->Ys : nullptr, haveNs ? p->XYNs : nullptr,
                                               levelWave}))
         return err;
+    // The level wave's type is checked before any destination is made, so a
+    // refused call leaves every wave as it was.
+    if (levelWave) {
+        InputWave lv;
+        if (int err = getInputWave(levelWave, kAnyWaveType, lv)) return err;
+        if (lv.type != NT_FP32) return ORVO_NEED_FP32;
+    }
     HeldWaves held;
     float* data[kWaves] = {};
     for (int k = 0; k < kWaves; ++k) {

@@ -134,8 +134,11 @@ TEST_F(EnvelopeCues, ResultCodes) {
         {"Orvo_CrossingEnvelopeCues/ITD cf, am_EnvX, am_EnvPa, n1", 10017},
         {"Orvo_CrossingEnvelopeCues/ITD=am cf, am", 10008},
         {"Orvo_CrossingEnvelopeCues/ITD=q/ILD=q cf, am", 10008},
+        // A level wave of doubles is refused before the destination is made.
+        {"Orvo_CrossingEnvelopeCues/ITD=typeITDs/TYPE=dbl cf, am", 10002},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.command), c.code) << c.command;
+    EXPECT_EQ(host->wave("typeITDs"), nullptr);
 }
 
 }  // namespace
