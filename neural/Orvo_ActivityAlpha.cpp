@@ -231,10 +231,13 @@ int ExecuteOrvo_ActivityAlpha(Orvo_ActivityAlphaParams* p) {
         if (int err = copyScaling(p->Image, mask.wave())) return err;
 
         std::vector<float> meanValues(size_t(channels), NAN), meanMore(size_t(channels), NAN);
+        // Each set over its own rows: 'Wts=' and 'MoreWts=' may differ in length
+        // (a /ACC wave has the rows of both).
         parallelFor(channels, [&](int64_t c) {
             const float* a = accData ? accData + c * rows : nullptr;
-            if (values.given) meanValues[c] = channelMean(values.data + c * rows, a, rows);
-            if (more.given) meanMore[c] = channelMean(more.data + c * rows, a, rows);
+            const int64_t rv = values.info.rows(), rm = more.info.rows();
+            if (values.given) meanValues[c] = channelMean(values.data + c * rv, a, rv);
+            if (more.given) meanMore[c] = channelMean(more.data + c * rm, a, rm);
         });
         if (values.given) values.normalize(meanValues.data(), channels);
         if (more.given) more.normalize(meanMore.data(), channels);

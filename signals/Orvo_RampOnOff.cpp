@@ -61,6 +61,10 @@ int ExecuteOrvo_RampOnOff(Orvo_RampOnOffParams* p) {
         u = std::trunc(u * A);
         w = std::trunc(w * A);
     }
+    // A ramp that is no count of samples (NaN from an infinite sampling
+    // interval, say) is none.
+    if (!(u > 0)) u = 0;
+    if (!(w > 0)) w = 0;
     const int64_t on = static_cast<int64_t>(u), off = static_cast<int64_t>(w);
 
     const int64_t columns = in.columns() * in.layers() * in.chunks();

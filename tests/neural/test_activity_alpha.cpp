@@ -107,6 +107,8 @@ TEST_F(ActivityAlphaOp, AlertsAndCodes) {
         {"Orvo_ActivityAlpha/AT={img} WTS={layered}", 0,
          "First parameter passed using 'Wts=' keyword cannot have any Layers (need to add this capability!)."},
         {"Orvo_ActivityAlpha/AT={img} WTS={dbl}", ORVO_NEED_FP32, nullptr},
+        // Sets of different lengths are each averaged over their own rows.
+        {"Orvo_ActivityAlpha/AT={img, shortMore} WTS={vals}, MOREWTS={threeRows}", 0, nullptr},
         {"Orvo_ActivityAlpha/OT={root:act, cfsF} WTS={vals}, MOREWTS={twoCols}", 0,
          "When using the /OT flag, the wave passed using the 'MoreWts=' keyword must have the same dimensions as the "
          "wave passed using the 'Wts=' keyword."},
