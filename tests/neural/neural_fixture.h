@@ -24,14 +24,6 @@ protected:
         HostTest::SetUp();
         ok("Variable t_num\nString t_str");
     }
-    double num(const std::string& expr) {
-        ok("t_num = " + expr);
-        return var("t_num");
-    }
-    std::string text(const std::string& expr) {
-        ok("t_str = " + expr);
-        return str("t_str");
-    }
     void expectValues(const std::string& wave, const std::vector<double>& want, double tolerance = 1e-5) {
         auto got = values(wave);
         ASSERT_EQ(got.size(), want.size()) << wave;

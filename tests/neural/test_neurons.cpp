@@ -20,10 +20,6 @@ protected:
                             "import numpy as np\nfrom neuron_curves import *\n" +
                             code);
     }
-    double num(const std::string& expr) {
-        ok("Variable t_num = " + expr);
-        return var("t_num");
-    }
     std::vector<double> column(const std::string& wave, int rows, int c) {
         auto v = values(wave);
         return std::vector<double>(v.begin() + c * rows, v.begin() + (c + 1) * rows);

@@ -19,14 +19,6 @@ protected:
         ok("Variable t_num\nString t_str");
     }
 
-    double num(const std::string& expr) {
-        ok("t_num = " + expr);
-        return var("t_num");
-    }
-    std::string text(const std::string& expr) {
-        ok("t_str = " + expr);
-        return str("t_str");
-    }
     double rows(const std::string& wave) { return num("DimSize(" + wave + ", 0)"); }
     double columns(const std::string& wave) { return num("DimSize(" + wave + ", 1)"); }
     bool exists(const std::string& wave) const { return host->wave(wave) != nullptr; }

@@ -41,14 +41,6 @@ protected:
         makeWave(name, {int(v.size())}, v);
     }
 
-    double num(const std::string& expr) {
-        ok("t_num = " + expr);
-        return var("t_num");
-    }
-    std::string text(const std::string& expr) {
-        ok("t_str = " + expr);
-        return str("t_str");
-    }
     std::vector<double> dims(const std::string& wave) {
         std::vector<double> d;
         for (int i = 0; i < 4; ++i) d.push_back(num("DimSize(" + wave + ", " + std::to_string(i) + ")"));

@@ -110,4 +110,14 @@ void HostTest::expectSameAs(const std::string& setup, const std::string& referen
         EXPECT_EQ(describeWave(waves[i].second), want[i]) << aliased << "\n  in " << waves[i].second;
 }
 
+double HostTest::num(const std::string& expr) {
+    ok("Variable t_num = " + expr);
+    return var("t_num");
+}
+
+std::string HostTest::text(const std::string& expr) {
+    ok("String t_str = " + expr);
+    return str("t_str");
+}
+
 }  // namespace orvo::test

@@ -37,6 +37,10 @@ protected:
     std::vector<double> values(const std::string& wavePath) const;
     double var(const std::string& name) const;
     std::string str(const std::string& name) const;
+    // The value of a numeric or string expression, through the variables
+    // t_num and t_str of the current folder.
+    double num(const std::string& expr);
+    std::string text(const std::string& expr);
     std::string history() const;
 
     // Everything of a wave a result is judged by: type, the four sizes,
