@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from bench_common import median
+
 
 def need_scipy():
     try:
@@ -23,11 +25,6 @@ def need_scipy():
     except ImportError:
         print("scipy is missing: installing python3-scipy with apt-get", file=sys.stderr)
         subprocess.run(["apt-get", "install", "-y", "python3-scipy"], check=True)
-
-
-def median(values):
-    v = sorted(values)
-    return v[len(v) // 2]
 
 
 def main():

@@ -14,10 +14,7 @@ import subprocess
 import sys
 import time
 
-
-def median(values):
-    v = sorted(values)
-    return v[len(v) // 2]
+from bench_common import median
 
 
 def main():

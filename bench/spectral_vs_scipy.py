@@ -19,21 +19,8 @@ import json
 import os
 import subprocess
 import sys
-import time
 
-
-def median(values):
-    v = sorted(values)
-    return v[len(v) // 2]
-
-
-def timed(fn, runs=5):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return median(times)
+from bench_common import median, timed
 
 
 def peers():

@@ -21,10 +21,7 @@ import sys
 import tempfile
 import time
 
-
-def median(values):
-    v = sorted(x for x in values if x is not None)
-    return v[len(v) // 2] if v else None
+from bench_common import median
 
 
 def gbench(binary, pattern, env=None, min_time="0.5"):
