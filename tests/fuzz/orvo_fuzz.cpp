@@ -371,10 +371,13 @@ int runParent(const Options& o, const char* self) {
     setenv("OMP_NUM_THREADS", std::to_string(std::max(2L, cores / o.jobs)).c_str(), 0);
     setenv("OMP_WAIT_POLICY", "passive", 0);
     if (kSanitized) {
-        // Memory a hostile value asks for ends as a report (a finding), not as the machine's.
+        // Memory a hostile value asks for ends as a report (a finding), not as
+        // the machine's. A single request above 2 GB fails as it would on a
+        // smaller machine (null, or bad_alloc): the operation must answer NOMEM.
         std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
         if (asan.find("hard_rss_limit_mb") == std::string::npos) asan += ":hard_rss_limit_mb=3072";
         if (asan.find("max_allocation_size_mb") == std::string::npos) asan += ":max_allocation_size_mb=2048";
+        if (asan.find("allocator_may_return_null") == std::string::npos) asan += ":allocator_may_return_null=1";
         setenv("ASAN_OPTIONS", asan.c_str(), 1);
     }
     std::map<std::string, OpStats> total;
