@@ -95,7 +95,14 @@ bool haveAvx2() {
 ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x) {
     const __m256 signMask = _mm256_set1_ps(-0.0f);
     const __m256 ax = _mm256_andnot_ps(signMask, x), ay = _mm256_andnot_ps(signMask, y);
-    const __m256 mx = _mm256_max_ps(ax, ay), mn = _mm256_min_ps(ax, ay);
+    // Both magnitudes scaled into the normal range without overflow (their
+    // ratio unchanged): subnormals would round the octant test below.
+    const __m256 top = _mm256_max_ps(ax, ay);
+    const __m256 scale = _mm256_blendv_ps(
+        _mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(0x1p-16f),
+                         _mm256_cmp_ps(top, _mm256_set1_ps(0x1p120f), _CMP_GT_OQ)),
+        _mm256_set1_ps(0x1p64f), _mm256_cmp_ps(top, _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ));
+    const __m256 mx = _mm256_mul_ps(top, scale), mn = _mm256_mul_ps(_mm256_min_ps(ax, ay), scale);
     const __m256 big = _mm256_cmp_ps(mn, _mm256_mul_ps(mx, _mm256_set1_ps(0.414213562f)), _CMP_GT_OQ);
     const __m256 num = _mm256_blendv_ps(mn, _mm256_sub_ps(mn, mx), big);
     const __m256 den = _mm256_blendv_ps(mx, _mm256_add_ps(mn, mx), big);
