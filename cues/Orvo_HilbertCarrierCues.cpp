@@ -3,7 +3,6 @@
 // output: ITD, IPD, ILD, ABL, and per ear the instantaneous frequency and
 // phase, the Hilbert envelope and its slope.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -152,6 +151,7 @@ __attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t 
     const bool needDB = out[ENV] ? hc.envInDB || (out[DTENV] && hc.dtEnvInDB) : out[DTENV] && hc.dtEnvInDB;
     const float G = hc.highPassFreq / bank.sampleRate * 6.2831855f;
     const float freqScale = std::roundf(bank.sampleRate) / 6.2831855f;
+    const float sampleRate = bank.sampleRate;
     for (Ear& e : ears) {
         e.carry = UnwrapCarry{};
         e.lastUnwrapped = 0;
@@ -181,26 +181,30 @@ __attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t 
                     }
                     e.lastUnwrapped = e.u[count];
                     // u[j + 1] is sample n0 + j; Differentiate over the N samples.
-                    const float* v = e.u + 1;
-                    for (int64_t j = 0; j < count; ++j) {
-                        const float d = ((v[j] - v[j - 1]) + (v[j + 1] - v[j])) * 0.5f;
-                        const bool finite = std::fabs(v[j - 1]) <= FLT_MAX && std::fabs(v[j]) <= FLT_MAX &&
-                                            std::fabs(v[j + 1]) <= FLT_MAX;
-                        e.rate[j] = finite ? d : 0.0f;
+                    // The vector mode's unwrapped phases are all finite.
+                    const float* __restrict v = e.u + 1;
+                    float* __restrict rate = e.rate;
+                    if (!e.exact) {
+                        for (int64_t j = 0; j < count; ++j) rate[j] = ((v[j] - v[j - 1]) + (v[j + 1] - v[j])) * 0.5f;
+                    } else {
+                        for (int64_t j = 0; j < count; ++j) rate[j] = differenceAt(v + j - 1, 1, 3);
                     }
                     if (n0 == 0) e.rate[0] = differenceAt(v, 0, 2);
                     if (n1 == N) e.rate[count - 1] = differenceAt(v + count - 2, 1, 2);
                 }
                 const int64_t j0 = r0 + o - n0;   // the block index of row r0
                 if (out[PHI]) std::copy(e.phi + j0, e.phi + j0 + (r1 - r0), out[PHI] + at + r0);
-                if (out[FREQ])
-                    for (int64_t r = r0; r < r1; ++r) out[FREQ][at + r] = e.rate[r + o - n0] * freqScale;
-                if (phaseDelay)
-                    for (int64_t r = r0; r < r1; ++r) {
-                        const int64_t j = r + o - n0;
-                        const float w = std::max(e.rate[j], G);
-                        e.tau[r - r0] = e.phi[j] / w / bank.sampleRate;
-                    }
+                const float* __restrict rate = e.rate + j0;
+                const float* __restrict phi = e.phi + j0;
+                const int64_t rows = r1 - r0;
+                if (out[FREQ]) {
+                    float* __restrict f = out[FREQ] + at + r0;
+                    for (int64_t k = 0; k < rows; ++k) f[k] = rate[k] * freqScale;
+                }
+                if (phaseDelay) {
+                    float* __restrict tau = e.tau;
+                    for (int64_t k = 0; k < rows; ++k) tau[k] = phi[k] / std::max(rate[k], G) / sampleRate;
+                }
             }
             if (needEnv && r1 > r0) {
                 // Rows r0 - 1 .. r1 within 0 .. L - 1, env[k] being row r0 - 1 + k.
@@ -223,20 +227,31 @@ __attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t 
             }
         }
         if (r1 <= r0) continue;
-        const size_t at = static_cast<size_t>(a * L);
+        const size_t at = static_cast<size_t>(a * L) + static_cast<size_t>(r0);
         const int64_t rows = r1 - r0, j0 = r0 + o - n0;
         if (out[IPD] || (out[ITD] && bank.centerFreqs)) {
-            float* dst = out[IPD] ? out[IPD] + at + r0 : ipd;
-            for (int64_t k = 0; k < rows; ++k) dst[k] = (ears[1].phi[j0 + k] - ears[0].phi[j0 + k]) / 6.2831855f;
-            if (out[ITD] && bank.centerFreqs)
-                for (int64_t k = 0; k < rows; ++k) out[ITD][at + r0 + k] = dst[k] / fa;
+            float* __restrict dst = out[IPD] ? out[IPD] + at : ipd;
+            const float* __restrict left = ears[0].phi + j0;
+            const float* __restrict right = ears[1].phi + j0;
+            for (int64_t k = 0; k < rows; ++k) dst[k] = (right[k] - left[k]) / 6.2831855f;
+            if (out[ITD] && bank.centerFreqs) {
+                float* __restrict itd = out[ITD] + at;
+                for (int64_t k = 0; k < rows; ++k) itd[k] = dst[k] / fa;
+            }
         }
-        if (phaseDelay)
-            for (int64_t k = 0; k < rows; ++k) out[ITD][at + r0 + k] = ears[1].tau[k] - ears[0].tau[k];
-        if (out[ILD]) decibelRatios20(ears[1].env + 1, ears[0].env + 1, out[ILD] + at + r0, rows);
-        if (out[ABL])
-            for (int64_t k = 0; k < rows; ++k)
-                out[ABL][at + r0 + k] = (ears[0].env[1 + k] + ears[1].env[1 + k]) * 0.5f;
+        if (phaseDelay) {
+            float* __restrict itd = out[ITD] + at;
+            const float* __restrict left = ears[0].tau;
+            const float* __restrict right = ears[1].tau;
+            for (int64_t k = 0; k < rows; ++k) itd[k] = right[k] - left[k];
+        }
+        if (out[ILD]) decibelRatios20(ears[1].env + 1, ears[0].env + 1, out[ILD] + at, rows);
+        if (out[ABL]) {
+            float* __restrict abl = out[ABL] + at;
+            const float* __restrict left = ears[0].env + 1;
+            const float* __restrict right = ears[1].env + 1;
+            for (int64_t k = 0; k < rows; ++k) abl[k] = (left[k] + right[k]) * 0.5f;
+        }
     }
     return true;
 }
