@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "frame/host_interface.h"
+#include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
 
 namespace orvo {
@@ -12,119 +13,114 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct SearchColumns {
-    float* times;
-    float* dB;
-    float* dtdB;
-    float* pa;
-    float* dtPa;
-};
+// Rows scanned for extrema at a time: their positions fit in a list that
+// stays in the first-level cache beside the samples they index.
+constexpr int64_t kScanBlock = 2048;
 
-// The extremum search both kernels share. Returns the count; sets overflow.
-int64_t searchExtrema(const float* x, const float* d, const FilterBank& bank, bool absolute, int64_t budget,
-                      const SearchColumns& o, bool& overflow) {
+// The extremum search both kernels share: writes rows 0..k-1 of the columns
+// of `o` that are not null and returns k, at most budget - 1; overflow when
+// the column holds more extrema than that.
+int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& o,
+                      bool& overflow) {
     overflow = false;
     const int64_t rows = bank.rows;
     if (rows < 3) return 0;
     const double T = 1.0 / static_cast<double>(std::roundf(bank.sampleRate));
     const float Tf = static_cast<float>(T);
+    const float startX = bank.startX;
     const int64_t from = std::max<int64_t>(1, bank.firstRow);
     const int64_t to = std::min<int64_t>(rows - 2, bank.lastRow);
+    const int64_t limit = std::max<int64_t>(budget - 1, 0);
+    const bool slopes = o.dtdB || o.dtPa;
+    const bool wantDB = o.dB || o.dtdB;
+    const bool wantLevel = o.pa || wantDB || slopes;
     int64_t k = 0;
     double tMax = 0, tMin = 0;
     float vMax = 0, vMin = 0, dBMax = 0, dBMin = 0;
     float slopeDBMax = 0, slopePaMax = 0, slopeDBMin = 0, slopePaMin = 0;
-    for (int64_t i = from; i <= to; ++i) {
-        const float a = d[i], b = d[i + 1];
-        const bool isMax = a > 0 && b < 0;
-        const bool isMin = a < 0 && b > 0;
-        if (!isMax && !isMin) continue;
-        const float f = a / (a - b);
-        const double p = static_cast<double>(i) + f;
-        float v = static_cast<float>(getParabolaAt(x, i, static_cast<double>(f) - 1.0));
-        if (absolute) v = std::fabs(v);
-        const float L = 20.0f * std::log10(v / 0.00002f);
-        o.times[k] = static_cast<float>(static_cast<double>(Tf) * p);
-        float slopeDB, slopePa;
-        if (isMax) {
-            tMax = p, vMax = v, dBMax = L;
-            if (tMin > 1) {
-                const double dt = (tMax - tMin) * Tf;
-                slopeDBMax = static_cast<float>((dBMax - dBMin) / dt);
-                slopePaMax = static_cast<float>((vMax - vMin) / dt);
+    int32_t at[kScanBlock + kSignChangeSlack];
+    for (int64_t start = from; start <= to; start += kScanBlock) {
+        const int64_t end = std::min(to, start + kScanBlock - 1);
+        const int64_t found = findDifferenceSignChanges(x, rows, start, end, at);
+        for (int64_t j = 0; j < found; ++j) {
+            if (k == limit) {
+                overflow = true;
+                return k;
             }
-            slopeDB = slopeDBMax, slopePa = slopePaMax;
-        } else {
-            tMin = p, vMin = v, dBMin = L;
-            if (tMax > 1) {
-                const double dt = (tMin - tMax) * Tf;
-                slopeDBMin = static_cast<float>((dBMin - dBMax) / dt);
-                slopePaMin = static_cast<float>((vMin - vMax) / dt);
+            const int64_t i = start + at[j];
+            const float a = differenceAt(x, rows, i), b = differenceAt(x, rows, i + 1);
+            const bool isMax = a > 0;
+            const float f = a / (a - b);
+            const double p = static_cast<double>(i) + f;
+            if (o.times) o.times[k] = static_cast<float>(static_cast<double>(Tf) * p) + startX;
+            if (!wantLevel) {
+                ++k;
+                continue;
             }
-            slopeDB = slopeDBMin, slopePa = slopePaMin;
+            float v = static_cast<float>(getParabolaAt(x, i, static_cast<double>(f) - 1.0));
+            if (absolute) v = std::fabs(v);
+            const float L = wantDB ? 20.0f * std::log10(v / 0.00002f) : 0.0f;
+            if (o.dB) o.dB[k] = L;
+            if (o.pa) o.pa[k] = v;
+            if (slopes) {
+                float slopeDB, slopePa;
+                if (isMax) {
+                    tMax = p, vMax = v, dBMax = L;
+                    if (tMin > 1) {
+                        const double dt = (tMax - tMin) * Tf;
+                        slopeDBMax = static_cast<float>((dBMax - dBMin) / dt);
+                        slopePaMax = static_cast<float>((vMax - vMin) / dt);
+                    }
+                    slopeDB = slopeDBMax, slopePa = slopePaMax;
+                } else {
+                    tMin = p, vMin = v, dBMin = L;
+                    if (tMax > 1) {
+                        const double dt = (tMin - tMax) * Tf;
+                        slopeDBMin = static_cast<float>((dBMin - dBMax) / dt);
+                        slopePaMin = static_cast<float>((vMin - vMax) / dt);
+                    }
+                    slopeDB = slopeDBMin, slopePa = slopePaMin;
+                }
+                // A slope that is not finite repeats the row before (0 in
+                // the first row).
+                if (o.dtdB) o.dtdB[k] = std::isfinite(slopeDB) ? slopeDB : (k > 0 ? o.dtdB[k - 1] : 0.0f);
+                if (o.dtPa) o.dtPa[k] = std::isfinite(slopePa) ? slopePa : (k > 0 ? o.dtPa[k - 1] : 0.0f);
+            }
+            ++k;
         }
-        if (o.dB) o.dB[k] = L;
-        if (o.pa) o.pa[k] = v;
-        if (o.dtdB) {
-            if (std::isfinite(slopeDB)) o.dtdB[k] = slopeDB;
-            else if (k > 0) o.dtdB[k] = o.dtdB[k - 1];
-        }
-        if (o.dtPa) {
-            if (std::isfinite(slopePa)) o.dtPa[k] = slopePa;
-            else if (k > 0) o.dtPa[k] = o.dtPa[k - 1];
-        }
-        if (k < budget - 1) ++k;
-        else overflow = true;
     }
     return k;
 }
 
-void finishColumn(int64_t k, int64_t budget, float startX, const SearchColumns& o) {
-    for (int64_t r = 0; r < k; ++r) o.times[r] += startX;
-    for (float* col : {o.times, o.dB, o.dtdB, o.pa, o.dtPa})
-        if (col) std::fill(col + k, col + budget, kNaN);
-}
-
 }  // namespace
 
-int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, int selection,
-                 const EnvelopeColumns& out, float* scratch) {
+bool hasFiniteFrequency(const FilterBank& bank, int64_t column) {
+    return std::isfinite(static_cast<float>(bank.centerFreqs[column % bank.channels]));
+}
+
+int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& out,
+                 int64_t* count) {
+    *count = 0;
     if (CheckAbort(0)) return 2;
-    const float fc = static_cast<float>(bank.centerFreqs[column % bank.channels]);
-    if (!std::isfinite(fc)) return 1;
-    const float* x = bank.samples + column * bank.rows;
-    const size_t at = static_cast<size_t>(column * budget);
-    SearchColumns o{out.times + at, nullptr, nullptr, nullptr, nullptr};
-    if ((selection & kEnvelopeDB) && out.dB) o.dB = out.dB + at;
-    if ((selection & kEnvelopeDtDB) && out.dtdB) o.dtdB = out.dtdB + at;
-    if ((selection & kEnvelopePa) && out.pa) o.pa = out.pa + at;
-    if ((selection & kEnvelopeDtPa) && out.dtPa) o.dtPa = out.dtPa + at;
-    std::fill(o.times, o.times + budget, kNaN);
-    for (float* col : {o.dB, o.dtdB, o.pa, o.dtPa})
-        if (col) std::fill(col, col + budget, 0.0f);
-    Differentiate(x, scratch, bank.rows);
+    if (!hasFiniteFrequency(bank, column)) return 1;
     bool overflow = false;
-    const int64_t k = searchExtrema(x, scratch, bank, absolute, budget, o, overflow);
-    out.counts[column] = static_cast<float>(k);
-    finishColumn(k, budget, bank.startX, o);
+    *count = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, out, overflow);
     return overflow ? 1 : 0;
 }
 
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,
-                           float* pa, float* counts, float* scratch) {
+                           float* pa, float* counts, float* /*scratch*/) {
     if (CheckAbort(0)) return 2;
-    const float fc = static_cast<float>(bank.centerFreqs[column % bank.channels]);
-    if (!std::isfinite(fc)) return 1;
-    const float* x = bank.samples + column * bank.rows;
+    if (!hasFiniteFrequency(bank, column)) return 1;
     const size_t at = static_cast<size_t>(column * budget);
-    SearchColumns o{times + at, nullptr, nullptr, pa + at, nullptr};
-    std::fill(o.times, o.times + budget, 0.0f);
-    std::fill(o.pa, o.pa + budget, 0.0f);
-    Differentiate(x, scratch, bank.rows);
+    EnvelopeRows o;
+    o.times = times + at;
+    o.pa = pa + at;
     bool overflow = false;
-    const int64_t k = searchExtrema(x, scratch, bank, absolute, budget, o, overflow);
+    const int64_t k = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, o, overflow);
     counts[column] = static_cast<float>(k);
-    finishColumn(k, budget, bank.startX, o);
+    std::fill(o.times + k, o.times + budget, kNaN);
+    std::fill(o.pa + k, o.pa + budget, kNaN);
     return overflow ? 1 : 0;
 }
 
