@@ -188,8 +188,10 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     // Each column's rows are appended to one stage per output at the offset
     // the column reserves when its search ends.
     std::unique_ptr<float[]> stage[kRowOutputs];
-    for (int j = 0; j < askedCount; ++j)
+    for (int j = 0; j < askedCount; ++j) {
         stage[asked[j]] = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(perColumn * columnsTotal));
+        adviseSequentialFill(stage[asked[j]].get(), perColumn * columnsTotal * static_cast<int64_t>(sizeof(float)));
+    }
     std::vector<int64_t> found(static_cast<size_t>(columnsTotal), 0), offset(static_cast<size_t>(columnsTotal), 0);
     std::vector<char> done(static_cast<size_t>(columnsTotal), 0);
     std::atomic<int64_t> staged{0};
