@@ -317,7 +317,14 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     bank.firstRow = range.first;
     bank.lastRow = range.specified ? range.last : rows;
     std::vector<ChannelCues> results(static_cast<size_t>(C));
-    parallelFor(C, [&](int64_t c) { doCrossingCarrierCues(c, bank, cues, lo, hi, results[c]); });
+    {
+        CarrierScratchPool pool;
+        parallelFor(C, [&](int64_t c) {
+            std::unique_ptr<CarrierScratch> scratch = pool.take();
+            doCrossingCarrierCues(c, bank, cues, lo, hi, *scratch, results[c]);
+            pool.give(std::move(scratch));
+        });
+    }
 
     // 11-12. The rows kept: the largest count, or N - 1 when none or all fit.
     int64_t largest = 0;
@@ -330,74 +337,69 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     const bool truncate = !(isGiven(p->TRFlagEncountered, p->TRFlagParamsSet[0]) && std::trunc(p->TruncateRows) < 1);
     const int64_t R = truncate ? kept : N;
 
-    // The waves, in their order, each filled as a skipped channel leaves it
-    // and given every channel's cues.
+    // The waves, in their order, made without clearing: every column of a
+    // wave made is written whole below (also when a later wave fails), as a
+    // skipped channel leaves it or with its cues.
     const CountInt cueColumns = C >= 2 ? C : 0;
     HeldWaves held;
-    auto make = [&](int k, CountInt r, CountInt c, CountInt l, const char* units, float fill) -> int {
+    auto make = [&](int k, CountInt r, CountInt c, CountInt l, const char* units) -> int {
         CueWave& cw = waves[k];
-        if (int err = makeDestWave(cw.dest, kDestReplace, r, c, l, 0, NT_FP32)) return err;
+        if (int err = makeDestWave(cw.dest, kDestReplace | kOpDestWaveContentsUndefined, r, c, l, 0, NT_FP32))
+            return err;
+        if (int err = getWaveData(cw.dest.wave, &cw.data)) return err;
         if (int err = held.hold(cw.dest.wave)) return err;
         if (int err = copyRowAndColumnUnits(p->FilterBank.waveH, cw.dest.wave)) return err;
         if (int err = setUnits(cw.dest.wave, -1, units)) return err;
-        if (l > 0)
+        if (l > 0 || k == WTS)
             if (int err = setUnits(cw.dest.wave, 2, "Ch")) return err;
-        if (int err = getWaveData(cw.dest.wave, &cw.data)) return err;
-        std::fill(cw.data, cw.data + WavePoints(cw.dest.wave), fill);
         return 0;
     };
-    // Rows 0..count-1 of a channel column into column `at` of R rows; with
-    // nanTail the rows after the count become NaN.
-    auto put = [&](float* wave, int64_t at, const ChannelCues& r, const std::vector<float>& col, bool nanTail) {
-        float* dst = wave + at * R;
-        const int64_t n = std::min<int64_t>(r.count, R);
-        std::copy(col.begin(), col.begin() + n, dst);
-        if (nanTail && r.paired) std::fill(dst + n, dst + R, kNaN);
+    int failed = 0;
+    auto makeIfWanted = [&](int k, CountInt r, CountInt c, CountInt l, const char* units) {
+        if (!failed && waves[k].want) failed = make(k, r, c, l, units);
     };
     static const char* const kUnits[] = {"s", "cycles", "dB", "dB", "AWts"};
-    for (int k = ITD; k <= WTS; ++k) {
-        if (!waves[k].want) continue;
-        if (int err = make(k, R, cueColumns, 0, kUnits[k], kNaN)) return err;
-        for (CountInt c = 0; c < C; ++c) {
-            const ChannelCues& r = results[c];
-            const std::vector<float>& col = k == ITD ? r.itd : k == IPD ? r.ipd : k == ILD ? r.ild
-                                            : k == ABL ? r.abl : r.weights;
-            if (r.count > 0 && !col.empty()) put(waves[k].data, c, r, col, false);
-        }
-    }
-    if (waves[WTS].want)
-        if (int err = setUnits(waves[WTS].dest.wave, 2, "Ch")) return err;
-    for (int k : {ENV, DTENV}) {
-        if (!waves[k].want) continue;
-        const char* units = k == ENV ? (envInDB ? "dB" : "Pa") : (dtInDB ? "dB'" : "Pa'");
-        if (int err = make(k, R, C, 2, units, 0.0f)) return err;
-        for (CountInt c = 0; c < C; ++c) {
-            const ChannelCues& r = results[c];
-            if (!r.paired) continue;
-            put(waves[k].data, c, r, k == ENV ? r.envLeft : r.dtEnvLeft, true);
-            put(waves[k].data, c + C, r, k == ENV ? r.envRight : r.dtEnvRight, true);
-        }
-    }
-    if (waves[XS].want) {
-        if (int err = make(XS, R, cueColumns, 0, "s", kNaN)) return err;
-        for (CountInt c = 0; c < C; ++c)
-            if (results[c].count > 0) put(waves[XS].data, c, results[c], results[c].times, false);
-    }
-    if (waves[NS].want) {
-        if (int err = make(NS, C, 0, 0, "N", 0.0f)) return err;
-        for (CountInt c = 0; c < C; ++c) waves[NS].data[c] = static_cast<float>(results[c].count);
-    }
+    for (int k = ITD; k <= WTS; ++k) makeIfWanted(k, R, cueColumns, 0, kUnits[k]);
+    makeIfWanted(ENV, R, C, 2, envInDB ? "dB" : "Pa");
+    makeIfWanted(DTENV, R, C, 2, dtInDB ? "dB'" : "Pa'");
+    makeIfWanted(XS, R, cueColumns, 0, "s");
+    makeIfWanted(NS, C, 0, 0, "N");
     for (int k : {PEAKS, PEAKXS}) {
-        if (!waves[k].want) continue;
-        if (int err = make(k, W, C, 2, k == PEAKS ? "Pa" : "s", kNaN)) return err;
-        if (int err = setUnits(waves[k].dest.wave, 0, "s")) return err;
-        if (int err = setUnits(waves[k].dest.wave, 1, "Hz")) return err;
-        for (CountInt c = 0; c < C; ++c)
-            for (int e = 0; e < 2; ++e) {
-                const std::vector<float>& list = k == PEAKS ? results[c].crossingValues[e] : results[c].crossingTimes[e];
-                std::copy(list.begin(), list.end(), waves[k].data + (c + e * C) * W);
-            }
+        makeIfWanted(k, W, C, 2, k == PEAKS ? "Pa" : "s");
+        if (!failed && waves[k].want) failed = setUnits(waves[k].dest.wave, 0, "s");
+        if (!failed && waves[k].want) failed = setUnits(waves[k].dest.wave, 1, "Hz");
     }
+
+    // Each channel's columns: its rows 0..count-1, then NaN; a skipped
+    // channel's NaN (0 in the envelopes and slopes).
+    auto put = [](float* dst, int64_t rowsOut, const float* col, int64_t n, float tail) {
+        n = col ? std::min(n, rowsOut) : 0;
+        std::copy(col, col + n, dst);
+        std::fill(dst + n, dst + rowsOut, tail);
+    };
+    parallelFor(C, [&](int64_t c) {
+        const ChannelCues& r = results[c];
+        float* const cols[] = {r.itd, r.ipd, r.ild, r.abl, r.weights};
+        for (int k = ITD; k <= WTS; ++k)
+            if (waves[k].data) put(waves[k].data + c * R, R, cols[k], r.count, kNaN);
+        for (int k : {ENV, DTENV}) {
+            if (!waves[k].data) continue;
+            const float* left = k == ENV ? r.envLeft : r.dtEnvLeft;
+            const float* right = k == ENV ? r.envRight : r.dtEnvRight;
+            const float tail = r.paired ? kNaN : 0.0f;
+            put(waves[k].data + c * R, R, r.paired ? left : nullptr, r.count, tail);
+            put(waves[k].data + (c + C) * R, R, r.paired ? right : nullptr, r.count, tail);
+        }
+        if (waves[XS].data) put(waves[XS].data + c * R, R, r.times, r.count, kNaN);
+        if (waves[NS].data) waves[NS].data[c] = static_cast<float>(r.count);
+        for (int k : {PEAKS, PEAKXS}) {
+            if (!waves[k].data) continue;
+            for (int e = 0; e < 2; ++e)
+                put(waves[k].data + (c + e * C) * W, W, k == PEAKS ? r.crossingValues[e] : r.crossingTimes[e],
+                    r.crossingCount[e], kNaN);
+        }
+    });
+    if (failed) return failed;
 
     // 13. Mark and bind.
     for (CueWave& cw : waves)

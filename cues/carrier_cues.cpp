@@ -433,8 +433,25 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
+std::unique_ptr<CarrierScratch> CarrierScratchPool::take() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_.empty()) {
+            std::unique_ptr<CarrierScratch> s = std::move(free_.back());
+            free_.pop_back();
+            return s;
+        }
+    }
+    return std::make_unique<CarrierScratch>();
+}
+
+void CarrierScratchPool::give(std::unique_ptr<CarrierScratch> scratch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(scratch));
+}
+
 void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
-                           ChannelCues& result) {
+                           CarrierScratch& scratch, ChannelCues& result) {
     result = ChannelCues{};
     if (CheckAbort(0)) return;
     const double fcd = bank.centerFreqs[c];
@@ -445,70 +462,93 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     if (checkNumFiniteVals(xL, 10, rows) != 0 || checkNumFiniteVals(xR, 10, rows) != 0) return;
     const double T = 1.0 / static_cast<double>(std::roundf(bank.sampleRate));
 
-    // Crossing lists of W entries and a NaN margin.
+    // Crossing lists of W entries and a NaN margin, kept from channel to
+    // channel: only the entries an earlier channel wrote are set back to NaN.
     const int64_t W = cues.crossingCapacity;
-    const size_t listSize = static_cast<size_t>(W + kCrossingListSpare);
-    std::vector<float> lists(4 * listSize, kNaN);
-    float* tL = lists.data();
+    const int64_t listSize = W + kCrossingListSpare;
+    if (static_cast<int64_t>(scratch.lists.size()) != 4 * listSize) {
+        scratch.lists.assign(static_cast<size_t>(4 * listSize), kNaN);
+        scratch.listDirty[0] = scratch.listDirty[1] = 0;
+    }
+    float* tL = scratch.lists.data();
     float* yL = tL + listSize;
     float* tR = yL + listSize;
     float* yR = tR + listSize;
-    std::vector<float> diff;
     const float* sL = xL;
     const float* sR = xR;
     if (cues.crossAtExtrema) {
-        diff.resize(static_cast<size_t>(2 * rows));
-        Differentiate(xL, diff.data(), rows);
-        Differentiate(xR, diff.data() + rows, rows);
-        sL = diff.data();
-        sR = diff.data() + rows;
+        scratch.diff.resize(static_cast<size_t>(2 * rows));
+        Differentiate(xL, scratch.diff.data(), rows);
+        Differentiate(xR, scratch.diff.data() + rows, rows);
+        sL = scratch.diff.data();
+        sR = scratch.diff.data() + rows;
     }
     const int64_t nL = findCarrierCrossings(xL, sL, rows, bank.firstRow, bank.lastRow, T, W, tL, yL);
     const int64_t nR = findCarrierCrossings(xR, sR, rows, bank.firstRow, bank.lastRow, T, W, tR, yR);
+    const int64_t counts[2] = {nL, nR};
+    float* ears[2][2] = {{tL, yL}, {tR, yR}};
+    for (int e = 0; e < 2; ++e) {
+        const int64_t n = counts[e];
+        const int64_t dirty = std::max(scratch.listDirty[e], n);
+        if (dirty > n)
+            for (float* list : ears[e]) std::fill(list + n, list + std::min(dirty, listSize), kNaN);
+        scratch.listDirty[e] = n;
+    }
     if (nL < 1 || nR < 1) return;
     for (int64_t i = 0; i < nL; ++i) tL[i] += bank.startX;
     for (int64_t i = 0; i < nR; ++i) tR[i] += bank.startX;
-    if (cues.keepCrossings) {
-        result.crossingValues[0].assign(yL, yL + nL);
-        result.crossingTimes[0].assign(tL, tL + nL);
-        result.crossingValues[1].assign(yR, yR + nR);
-        result.crossingTimes[1].assign(tR, tR + nR);
-    }
-
-    // The channel's columns: the pairing writes at most CPC cues a left
-    // window, and never more than N.
-    const int64_t N = cues.cueRows;
     const int64_t M = std::max(nL, nR);
+
+    // The channel's columns in one block: the pairing writes at most CPC
+    // cues a left window, and never more than N.
+    const int64_t N = cues.cueRows;
     const int64_t rowsHere = std::max<int64_t>(1, std::min<int64_t>(N, cues.cuesPerCycle * M));
-    const size_t n0 = static_cast<size_t>(rowsHere);
     const int64_t mask = cues.outputMask;
-    CueColumns out;
-    auto column = [&](std::vector<float>& col, bool want, float fill) -> float* {
-        if (!want) return nullptr;
-        col.assign(n0, fill);
-        return col.data();
-    };
-    out.times = column(result.times, true, kNaN);
-    out.itd = column(result.itd, mask & kCueITD, kNaN);
-    out.ipd = column(result.ipd, mask & kCueIPD, kNaN);
-    out.ild = column(result.ild, mask & kCueILD, kNaN);
-    out.abl = column(result.abl, mask & kCueABL, kNaN);
-    out.envLeft = column(result.envLeft, cues.envelopes, 0.0f);
-    out.envRight = column(result.envRight, cues.envelopes, 0.0f);
     const bool slopes = cues.envelopes && (mask & kCueSlope);
     const bool interp = slopes && cues.interpolateDtEnv;
-    out.dtEnvLeft = column(result.dtEnvLeft, slopes, 0.0f);
-    out.dtEnvRight = column(result.dtEnvRight, slopes, 0.0f);
-    std::vector<float> samples;
-    if (interp) {
-        samples.assign(5 * n0, 0.0f);
-        out.sampleTimes = samples.data();
-        out.sampleEnvLeft = out.sampleTimes + n0;
-        out.sampleEnvRight = out.sampleEnvLeft + n0;
-        out.sampleSlopeLeft = out.sampleEnvRight + n0;
-        out.sampleSlopeRight = out.sampleSlopeLeft + n0;
-    }
     const bool weighted = cues.weights && (cues.ampSaturation > 0 || cues.slopeSaturation > 0);
+    const bool want[] = {true, (mask & kCueITD) != 0, (mask & kCueIPD) != 0, (mask & kCueILD) != 0,
+                         (mask & kCueABL) != 0, cues.envelopes, cues.envelopes, slopes, slopes, weighted};
+    float** slots[] = {&result.times, &result.itd, &result.ipd, &result.ild, &result.abl, &result.envLeft,
+                       &result.envRight, &result.dtEnvLeft, &result.dtEnvRight, &result.weights};
+    int64_t blockSize = 0;
+    for (bool w : want) blockSize += w ? rowsHere : 0;
+    if (cues.keepCrossings) blockSize += 2 * (nL + nR);
+    result.block.reset(new float[static_cast<size_t>(blockSize)]);
+    float* at = result.block.get();
+    for (size_t k = 0; k < std::size(slots); ++k)
+        if (want[k]) *slots[k] = at, at += rowsHere;
+    if (cues.keepCrossings) {
+        for (int e = 0; e < 2; ++e) {
+            const int64_t n = counts[e];
+            result.crossingCount[e] = n;
+            result.crossingValues[e] = std::copy(ears[e][1], ears[e][1] + n, at) - n;
+            result.crossingTimes[e] = std::copy(ears[e][0], ears[e][0] + n, at + n) - n;
+            at += 2 * n;
+        }
+    }
+    CueColumns out;
+    out.times = result.times;
+    out.itd = result.itd;
+    out.ipd = result.ipd;
+    out.ild = result.ild;
+    out.abl = result.abl;
+    out.envLeft = result.envLeft;
+    out.envRight = result.envRight;
+    out.dtEnvLeft = result.dtEnvLeft;
+    out.dtEnvRight = result.dtEnvRight;
+    // The first two rows of the envelopes and slopes keep 0 when their
+    // values are not finite.
+    for (float* col : {out.envLeft, out.envRight, out.dtEnvLeft, out.dtEnvRight})
+        if (col) std::fill(col, col + std::min<int64_t>(2, rowsHere), 0.0f);
+    if (interp) {
+        scratch.columns.resize(static_cast<size_t>(5 * rowsHere));
+        out.sampleTimes = scratch.columns.data();
+        out.sampleEnvLeft = out.sampleTimes + rowsHere;
+        out.sampleEnvRight = out.sampleEnvLeft + rowsHere;
+        out.sampleSlopeLeft = out.sampleEnvRight + rowsHere;
+        out.sampleSlopeRight = out.sampleSlopeLeft + rowsHere;
+    }
 
     PairingRules rules;
     rules.cuesPerCycle = cues.cuesPerCycle;
@@ -524,15 +564,14 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     rules.meanABL = cues.crossAtExtrema;
     // Knot terms over the lists and their NaN margins, so windows reaching
     // past a count read NaN terms as they read NaN times.
-    SplineKnotTerms termsL, termsR;
     if (cues.levels) {
-        const int64_t reach = std::min<int64_t>(static_cast<int64_t>(listSize), M + kCrossingListSpare);
-        getSplineKnotTerms(tL, yL, reach, termsL);
-        getSplineKnotTerms(tR, yR, reach, termsR);
+        const int64_t reach = std::min(listSize, M + kCrossingListSpare);
+        getSplineKnotTerms(tL, yL, reach, scratch.termsL);
+        getSplineKnotTerms(tR, yR, reach, scratch.termsR);
     }
     XYPair pair;
-    pair.left = CrossingList{yL, tL, nullptr, nL, cues.levels ? &termsL : nullptr};
-    pair.right = CrossingList{yR, tR, nullptr, nR, cues.levels ? &termsR : nullptr};
+    pair.left = CrossingList{yL, tL, nullptr, nL, cues.levels ? &scratch.termsL : nullptr};
+    pair.right = CrossingList{yR, tR, nullptr, nR, cues.levels ? &scratch.termsR : nullptr};
     pair.capacity = W;
     const float fc = static_cast<float>(fcd);
     int64_t sampleCount = 0;
@@ -540,7 +579,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     result.count = n;
     result.paired = true;
 
-    swapSortCuesFreq(n, cues.cuesPerCycle, out, slopes && !interp, weighted);
+    swapSortCuesFreq(n, cues.cuesPerCycle, out, slopes && !interp, false);
 
     if (interp) {
         // Slope samples in time order, then resampled at the sorted cue times.
@@ -558,25 +597,27 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
         }
         std::fill(out.dtEnvLeft, out.dtEnvLeft + n, 0.0f);
         std::fill(out.dtEnvRight, out.dtEnvRight + n, 0.0f);
-        // Each resampling breaks ties in its own copy of the times.
-        std::vector<float> knots(st, st + sampleCount);
-        cubic_spline_Segmented(knots.data(), out.sampleSlopeLeft, sampleCount, out.times, out.dtEnvLeft, n, 8, false);
-        knots.assign(st, st + sampleCount);
-        cubic_spline_Segmented(knots.data(), out.sampleSlopeRight, sampleCount, out.times, out.dtEnvRight, n, 8,
+        // Each resampling breaks ties in its own copy of the times; the
+        // sample envelopes are no longer needed and hold the copy.
+        std::copy(st, st + sampleCount, out.sampleEnvLeft);
+        cubic_spline_Segmented(out.sampleEnvLeft, out.sampleSlopeLeft, sampleCount, out.times, out.dtEnvLeft, n, 8,
+                               false);
+        std::copy(st, st + sampleCount, out.sampleEnvLeft);
+        cubic_spline_Segmented(out.sampleEnvLeft, out.sampleSlopeRight, sampleCount, out.times, out.dtEnvRight, n, 8,
                                false);
     }
 
     if (weighted) {
-        out.weights = column(result.weights, true, 0.0f);
+        std::fill(result.weights, result.weights + n, 0.0f);
         CueWeightColumns wc;
         wc.times = out.times;
         wc.envLeft = out.envLeft;
         wc.envRight = out.envRight;
         wc.dtEnvLeft = out.dtEnvLeft;
         wc.dtEnvRight = out.dtEnvRight;
-        wc.weights = out.weights;
-        std::vector<float> scratch(static_cast<size_t>(std::max<int64_t>(n, 1)));
-        getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.data());
+        wc.weights = result.weights;
+        scratch.columns.resize(std::max<size_t>(scratch.columns.size(), static_cast<size_t>(std::max<int64_t>(n, 1))));
+        getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.columns.data());
     }
 }
 

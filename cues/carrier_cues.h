@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cues/cue_frame.h"
@@ -138,21 +140,57 @@ struct CrossingCues {
     bool crossAtExtrema = false;
 };
 
-// One channel's cues, rows 0..count-1 in time order, each column as long as
-// the channel can fill (at most N rows); columns of kinds not computed stay
-// empty. `paired` tells a channel that reached the pairing (its rows from
-// the count on read NaN in every kept column) from one skipped before it.
+// One channel's cues, rows 0..count-1 in time order, in one block that holds
+// every kept column (at most N rows each, rows from the count on not
+// written); columns of kinds not computed are null. `paired` tells a
+// channel that reached the pairing (its rows from the count on read NaN in
+// every kept column) from one skipped before it. With keepCrossings the
+// block also holds both ears' crossing lists (crossingCount[e] entries).
 struct ChannelCues {
     int64_t count = 0;
     bool paired = false;
-    std::vector<float> times, itd, ipd, ild, abl, envLeft, envRight, dtEnvLeft, dtEnvRight, weights;
-    std::vector<float> crossingTimes[2], crossingValues[2];   // both ears' lists, with keepCrossings
+    std::unique_ptr<float[]> block;
+    float* times = nullptr;
+    float* itd = nullptr;
+    float* ipd = nullptr;
+    float* ild = nullptr;
+    float* abl = nullptr;
+    float* envLeft = nullptr;
+    float* envRight = nullptr;
+    float* dtEnvLeft = nullptr;
+    float* dtEnvRight = nullptr;
+    float* weights = nullptr;
+    int64_t crossingCount[2] = {0, 0};
+    float* crossingTimes[2] = {nullptr, nullptr};
+    float* crossingValues[2] = {nullptr, nullptr};
+};
+
+// Working storage of one channel task, kept for the next channel a thread
+// takes: the crossing lists, the derivative columns, the knot terms and
+// the cue columns the pairing fills.
+struct CarrierScratch {
+    std::vector<float> lists;         // tL, yL, tR, yR of W entries and the NaN margin each
+    int64_t listDirty[2] = {0, 0};    // each ear's lists hold NaN from this entry on
+    std::vector<float> diff;          // both ears' detection signals at the extrema
+    SplineKnotTerms termsL, termsR;
+    std::vector<float> columns;       // slope samples and sort scratch
+};
+
+// Scratch handed to the channel tasks of one call, one per task running.
+class CarrierScratchPool {
+public:
+    std::unique_ptr<CarrierScratch> take();
+    void give(std::unique_ptr<CarrierScratch> scratch);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<CarrierScratch>> free_;
 };
 
 // Channel c completely: crossings, pairing, sort, resampled slopes, weights.
 // Skipped (count 0) when f_c is outside lo..hi or not finite, when an ear has
 // 10 finite samples or fewer, or no crossing.
 void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
-                           ChannelCues& out);
+                           CarrierScratch& scratch, ChannelCues& out);
 
 }  // namespace orvo

@@ -539,6 +539,15 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
 // so that within a step the two pairs do not wait for each other.
 //
 // One pair advances one sample from its input `in`.
+// The same, the new values written over those at n-2 (which then hold n,
+// and the n-1 ones become the older pair).
+#define ORVO_PAIR_INTO(U1, U2, S1, S2, in)                                                         \
+    do {                                                                                           \
+        const __m256d s_ = _mm256_fmadd_pd(na1, S1, _mm256_fmadd_pd(na2, S2, U2));                 \
+        U2 = _mm256_fmadd_pd(na1, U1, _mm256_fmadd_pd(na2, U2, (in)));                             \
+        S2 = s_;                                                                                   \
+    } while (0)
+
 #define ORVO_PAIR(U1, U2, S1, S2, in)                                                              \
     do {                                                                                           \
         const __m256d s_ = _mm256_fmadd_pd(na1, S1, _mm256_fmadd_pd(na2, S2, U2));                 \
@@ -561,52 +570,55 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     __m256d s1b = _mm256_load_pd(g.s1b), s2b = _mm256_load_pd(g.s2b);
     // v: the first pair's newest output, which the second pair takes next.
     __m256d v;
-    alignas(16) float o[4][kLanes];
-    auto put = [&](int64_t n, const float* val) {
-        for (int l = 0; l < nl; ++l) out[l][n] = val[l];
-    };
     // Sample 0 enters the first pair only.
     ORVO_PAIR(u1, u2, s1, s2, _mm256_set1_pd(in[0]));
     v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
     // Samples 1 .. rows-1 enter; outputs 0 .. rows-2 leave, one behind.
-    alignas(32) double xd[kBlock];
-#define ORVO_PAIR_STEP(x, dst)                                                                            \
-    do {                                                                                                  \
-        ORVO_PAIR(u1, u2, s1, s2, x);                                                                     \
-        ORVO_PAIR(u1b, u2b, s1b, s2b, v);                                                                 \
-        v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);                                                \
-        _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b), \
-                                                          _mm256_load_pd(g.gain))));                      \
-    } while (0)
+    alignas(32) double xd0[kBlock];
+    alignas(16) float o[kLanes];
+    auto put = [&](int64_t n) {
+        for (int l = 0; l < nl; ++l) out[l][n] = o[l];
+    };
     AbortPoll abort;
     for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
         if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
-        for (int i = 0; i < m; ++i) xd[i] = in[n0 + i];
+        for (int i = 0; i < m; ++i) xd0[i] = in[n0 + i];
+        // Four samples a turn, the newest values landing where the oldest
+        // were (so that no register is copied), transposed so that each
+        // channel's four consecutive samples go to its column in one store.
+#define ORVO_PAIR_STEP(U1, U2, S1, S2, UB1, UB2, SB1, SB2, i)                                          \
+    ORVO_PAIR_INTO(U1, U2, S1, S2, _mm256_broadcast_sd(xd + (i)));                                     \
+    ORVO_PAIR_INTO(UB1, UB2, SB1, SB2, v);                                                             \
+    v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), S2, U2);                                                 \
+    const __m128 r##i = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), SB2, UB2), \
+                                                      _mm256_load_pd(g.gain)))
         int i = 0;
-        // Four samples of four channels, transposed so that each channel's
-        // four consecutive samples go to its column in one store.
         for (; i + 4 <= m; i += 4) {
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 1), o[1]);
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 2), o[2]);
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 3), o[3]);
-            __m128 r0 = _mm_load_ps(o[0]), r1 = _mm_load_ps(o[1]);
-            __m128 r2 = _mm_load_ps(o[2]), r3 = _mm_load_ps(o[3]);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            storeColumns(out, n0 + i - 1, nl, stream, r0, r1, r2, r3);
+            const double* xd = xd0 + i;
+            ORVO_PAIR_STEP(u1, u2, s1, s2, u1b, u2b, s1b, s2b, 0);
+            ORVO_PAIR_STEP(u2, u1, s2, s1, u2b, u1b, s2b, s1b, 1);
+            ORVO_PAIR_STEP(u1, u2, s1, s2, u1b, u2b, s1b, s2b, 2);
+            ORVO_PAIR_STEP(u2, u1, s2, s1, u2b, u1b, s2b, s1b, 3);
+            __m128 c0 = r0, c1 = r1, c2 = r2, c3 = r3;
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            storeColumns(out, n0 + i - 1, nl, stream, c0, c1, c2, c3);
         }
         for (; i < m; ++i) {
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
-            put(n0 + i - 1, o[0]);
+            ORVO_PAIR(u1, u2, s1, s2, _mm256_broadcast_sd(xd0 + i));
+            ORVO_PAIR(u1b, u2b, s1b, s2b, v);
+            v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
+            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
+                                                          _mm256_load_pd(g.gain))));
+            put(n0 + i - 1);
         }
-    }
 #undef ORVO_PAIR_STEP
+    }
     // The last output: the second pair takes the first pair's last v.
     ORVO_PAIR(u1b, u2b, s1b, s2b, v);
-    _mm_store_ps(o[0], _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
-                                                     _mm256_load_pd(g.gain))));
-    put(rows - 1, o[0]);
+    _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
+                                                  _mm256_load_pd(g.gain))));
+    put(rows - 1);
     if (stream) _mm_sfence();
     _mm256_store_pd(g.u1, u1);
     _mm256_store_pd(g.u2, u2);
