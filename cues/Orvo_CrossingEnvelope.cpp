@@ -2,13 +2,16 @@
 // filter-bank output) sampled at their extrema: times, levels in Pa and dB,
 // and the level slopes between extrema.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "cues/crossing_envelopes.h"
 #include "cues/cue_frame.h"
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/parallel.h"
 
 // Laid out by the host from the template, in template order: per flag and
@@ -154,61 +157,10 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
                                              {in.first, in.second}))
         return err;
 
-    const CountInt* dims = in.info.dims;
-    const CountInt columnDim = haveSecond ? 2 : dims[1];
+    // Every column searched, in parallel, into compact rows: the outputs
+    // are made once the largest count is known, at their final size, and
+    // written whole.
     const CountInt columnsTotal = channels * in.info.layers() * in.info.chunks();
-    HeldWaves held;
-    struct Made {
-        DestWave* dest;
-        const char* units;
-        float* data;
-    };
-    std::vector<Made> made;
-    auto make = [&](bool want, DestWave& d, const char* units, bool isCounts) -> int {
-        if (!want) return 0;
-        const int err = isCounts ? makeDestWave(d, kDestReplace, channels, dims[2], dims[3], 0, NT_FP32)
-                                 : makeDestWave(d, kDestReplace, N, columnDim, dims[2], dims[3], NT_FP32);
-        if (err) return err;
-        if (int e = held.hold(d.wave)) return e;
-        if (int e = copyRowAndColumnUnits(in.first, d.wave)) return e;
-        if (int e = setUnits(d.wave, -1, units)) return e;
-        float* data = nullptr;
-        if (int e = getWaveData(d.wave, &data)) return e;
-        made.push_back({&d, units, data});
-        return 0;
-    };
-    if (int err = make(wantDB, dB, "dB", false)) return err;
-    if (int err = make(wantDtDB, dtdB, "dB'", false)) return err;
-    if (int err = make(wantPa, pa, "Pa", false)) return err;
-    if (int err = make(wantDtPa, dtPa, "Pa'", false)) return err;
-    if (int err = make(wantX, times, "s", false)) return err;
-    if (int err = make(wantN, counts, "s", true)) return err;
-    auto dataOf = [&](bool want, const DestWave& d) -> float* {
-        if (!want) return nullptr;
-        for (const Made& m : made)
-            if (m.dest == &d) return m.data;
-        return nullptr;
-    };
-    std::vector<float> scratchTimes, scratchCounts;
-    EnvelopeColumns out;
-    out.dB = dataOf(wantDB, dB);
-    out.dtdB = dataOf(wantDtDB, dtdB);
-    out.pa = dataOf(wantPa, pa);
-    out.dtPa = dataOf(wantDtPa, dtPa);
-    out.times = dataOf(wantX, times);
-    out.counts = dataOf(wantN, counts);
-    if (!out.times) {
-        scratchTimes.assign(static_cast<size_t>(N * columnsTotal), 0.0f);
-        out.times = scratchTimes.data();
-    }
-    if (!out.counts) {
-        scratchCounts.assign(static_cast<size_t>(columnsTotal), 0.0f);
-        out.counts = scratchCounts.data();
-    }
-    const int selection = (wantDB ? kEnvelopeDB : 0) | (wantDtDB ? kEnvelopeDtDB : 0) |
-                          (wantPa ? kEnvelopePa : 0) | (wantDtPa ? kEnvelopeDtPa : 0);
-
-    // 7-8. Every column, in parallel.
     FilterBank bank;
     bank.samples = in.samples;
     bank.centerFreqs = cfs.data();
@@ -218,27 +170,95 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     bank.channels = channels;
     bank.firstRow = in.range.first;
     bank.lastRow = in.range.specified ? in.range.last : rows;
+
+    // The row outputs in the order they are made; the counts come last.
+    enum { kDB, kDtDB, kPa, kDtPa, kTimes, kRowOutputs };
+    const bool wantRows[kRowOutputs] = {wantDB, wantDtDB, wantPa, wantDtPa, wantX};
+    DestWave* rowDest[kRowOutputs] = {&dB, &dtdB, &pa, &dtPa, &times};
+    static const char* const kRowUnits[kRowOutputs] = {"dB", "dB'", "Pa", "Pa'", "s"};
+    int asked[kRowOutputs];   // the wanted row outputs, in order
+    int askedCount = 0;
+    for (int o = 0; o < kRowOutputs; ++o)
+        if (wantRows[o]) asked[askedCount++] = o;
+
+    // A column fills at most N - 1 rows, and no more than the rows searched.
+    const int64_t searched = std::max<int64_t>(
+        0, std::min<int64_t>(rows - 2, bank.lastRow) - std::max<int64_t>(1, bank.firstRow) + 1);
+    const int64_t perColumn = std::min<int64_t>(std::max<int64_t>(N - 1, 0), searched);
+    // Each column's rows are appended to one stage per output at the offset
+    // the column reserves when its search ends.
+    std::unique_ptr<float[]> stage[kRowOutputs];
+    for (int j = 0; j < askedCount; ++j) {
+        stage[asked[j]] = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(perColumn * columnsTotal));
+        adviseSequentialFill(stage[asked[j]].get(), perColumn * columnsTotal * static_cast<int64_t>(sizeof(float)));
+    }
+    std::vector<int64_t> found(static_cast<size_t>(columnsTotal), 0), offset(static_cast<size_t>(columnsTotal), 0);
+    std::vector<char> done(static_cast<size_t>(columnsTotal), 0);
+    std::atomic<int64_t> staged{0};
     parallelFor(columnsTotal, [&](int64_t c) {
-        std::vector<float> scratch(static_cast<size_t>(rows));
-        getEnvelopes(c, bank, absolute, N, selection, out, scratch.data());
+        auto scratch = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(perColumn * askedCount));
+        EnvelopeRows rowsOf;
+        float* column[kRowOutputs] = {};
+        for (int j = 0; j < askedCount; ++j) column[asked[j]] = scratch.get() + j * perColumn;
+        rowsOf.dB = column[kDB], rowsOf.dtdB = column[kDtDB], rowsOf.pa = column[kPa];
+        rowsOf.dtPa = column[kDtPa], rowsOf.times = column[kTimes];
+        int64_t k = 0;
+        if (getEnvelopes(c, bank, absolute, N, rowsOf, &k) == 2 || !hasFiniteFrequency(bank, c)) return;
+        const int64_t at = staged.fetch_add(k);
+        for (int j = 0; j < askedCount; ++j)
+            std::copy(column[asked[j]], column[asked[j]] + k, stage[asked[j]].get() + at);
+        found[c] = k, offset[c] = at, done[c] = 1;
     });
 
-    // 9. Cut to the largest count.
-    if (truncate) {
-        float K = 0;
-        for (CountInt c = 0; c < columnsTotal; ++c) K = std::max(K, out.counts[c]);
-        const int64_t kept = static_cast<int64_t>(K);
-        if (kept >= 1 && kept <= N) {
-            for (const Made& m : made) {
-                if (m.dest == &counts) continue;
-                if (int err = shortenRows(m.dest->wave, N, kept)) return err;
-            }
-        }
-    }
+    // The rows kept: the largest count, unless every row is kept or no
+    // column found an extremum.
+    int64_t K = 0;
+    for (CountInt c = 0; c < columnsTotal; ++c) K = std::max(K, found[c]);
+    const int64_t kept = truncate && K >= 1 ? K : N;
 
-    // 10. Mark and bind.
-    for (const Made& m : made)
-        if (int err = finishDest(*m.dest)) return err;
+    // The outputs, written whole: a column's rows, then NaN to the end; a
+    // column not searched (its frequency is not finite) keeps zeros.
+    const CountInt* dims = in.info.dims;
+    const CountInt columnDim = haveSecond ? 2 : dims[1];
+    HeldWaves held;
+    float* data[kRowOutputs] = {};
+    auto prepare = [&](DestWave& d, const char* units, int options, CountInt n0, CountInt n1, CountInt n2,
+                       CountInt n3, float** values) -> int {
+        if (int err = makeDestWave(d, options, n0, n1, n2, n3, NT_FP32)) return err;
+        if (int e = held.hold(d.wave)) return e;
+        if (int e = copyRowAndColumnUnits(in.first, d.wave)) return e;
+        if (int e = setUnits(d.wave, -1, units)) return e;
+        return getWaveData(d.wave, values);
+    };
+    for (int j = 0; j < askedCount; ++j) {
+        const int o = asked[j];
+        if (int err = prepare(*rowDest[o], kRowUnits[o], kDestReplace | kOpDestWaveContentsUndefined, kept,
+                              columnDim, dims[2], dims[3], &data[o]))
+            return err;
+    }
+    float* countValues = nullptr;
+    if (wantN)
+        if (int err = prepare(counts, "s", kDestReplace, channels, dims[2], dims[3], 0, &countValues)) return err;
+    parallelForWork(columnsTotal, kept * columnsTotal * askedCount, [&](int64_t c) {
+        for (int j = 0; j < askedCount; ++j) {
+            const int o = asked[j];
+            float* to = data[o] + c * kept;
+            if (!done[c]) {
+                std::fill(to, to + kept, 0.0f);
+                continue;
+            }
+            const float* from = stage[o].get() + offset[c];
+            std::copy(from, from + found[c], to);
+            fillNaN(to + found[c], kept - found[c]);
+        }
+    });
+    if (countValues)
+        for (CountInt c = 0; c < columnsTotal; ++c) countValues[c] = static_cast<float>(found[c]);
+
+    // Marked and bound.
+    for (const DestWave* d : all)
+        if (d)
+            if (int err = finishDest(*d)) return err;
     return 0;
 }
 

@@ -5,126 +5,243 @@
 #include <limits>
 
 #include "frame/host_interface.h"
+#include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ORVO_ENVELOPE_AVX2 1
+// Compiled for AVX2 alone (no FMA: nothing is fused, so every lane rounds as
+// the scalar code does) and chosen at run time.
+#define ORVO_ENVELOPE_TARGET __attribute__((target("avx2")))
+#endif
 
 namespace orvo {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct SearchColumns {
-    float* times;
-    float* dB;
-    float* dtdB;
-    float* pa;
-    float* dtPa;
+// Rows scanned for extrema at a time: their positions fit in a list that
+// stays in the first-level cache beside the samples they index.
+constexpr int64_t kScanBlock = 2048;
+
+// What the level slopes carry from one extremum to the next: the position,
+// level and dB of the last maximum and minimum, and each kind's last slopes.
+struct SlopeState {
+    double tMax = 0, tMin = 0;
+    float vMax = 0, vMin = 0, dBMax = 0, dBMin = 0;
+    float slopeDBMax = 0, slopePaMax = 0, slopeDBMin = 0, slopePaMin = 0;
 };
 
-// The extremum search both kernels share. Returns the count; sets overflow.
-int64_t searchExtrema(const float* x, const float* d, const FilterBank& bank, bool absolute, int64_t budget,
-                      const SearchColumns& o, bool& overflow) {
+// The column constants of one search.
+struct Search {
+    const float* x;
+    int64_t rows;
+    float Tf;       // the row step, 1 / roundf(sampleRate), in single precision
+    float startX;
+    bool absolute;
+    bool wantDB;    // a dB or dB-slope output
+    bool slopes;    // a slope output
+    bool wantLevel;
+};
+
+// Row k's dB level and slopes from the extremum at position p (samples) of
+// level v; the Pa level and the time are stored by the caller.
+inline void recordLevel(const Search& s, const EnvelopeRows& o, int64_t k, double p, float v, bool isMax,
+                        SlopeState& st) {
+    const float L = s.wantDB ? 20.0f * std::log10(v / 0.00002f) : 0.0f;
+    if (o.dB) o.dB[k] = L;
+    if (!s.slopes) return;
+    const float Tf = s.Tf;
+    float slopeDB, slopePa;
+    if (isMax) {
+        st.tMax = p, st.vMax = v, st.dBMax = L;
+        if (st.tMin > 1) {
+            const double dt = (st.tMax - st.tMin) * Tf;
+            st.slopeDBMax = static_cast<float>((st.dBMax - st.dBMin) / dt);
+            st.slopePaMax = static_cast<float>((st.vMax - st.vMin) / dt);
+        }
+        slopeDB = st.slopeDBMax, slopePa = st.slopePaMax;
+    } else {
+        st.tMin = p, st.vMin = v, st.dBMin = L;
+        if (st.tMax > 1) {
+            const double dt = (st.tMin - st.tMax) * Tf;
+            st.slopeDBMin = static_cast<float>((st.dBMin - st.dBMax) / dt);
+            st.slopePaMin = static_cast<float>((st.vMin - st.vMax) / dt);
+        }
+        slopeDB = st.slopeDBMin, slopePa = st.slopePaMin;
+    }
+    // A slope that is not finite repeats the row before (0 in the first row).
+    if (o.dtdB) o.dtdB[k] = std::isfinite(slopeDB) ? slopeDB : (k > 0 ? o.dtdB[k - 1] : 0.0f);
+    if (o.dtPa) o.dtPa[k] = std::isfinite(slopePa) ? slopePa : (k > 0 ? o.dtPa[k - 1] : 0.0f);
+}
+
+// One extremum at row i into row k.
+inline void recordExtremum(const Search& s, const EnvelopeRows& o, int64_t k, int64_t i, SlopeState& st) {
+    const float a = differenceAt(s.x, s.rows, i), b = differenceAt(s.x, s.rows, i + 1);
+    const float f = a / (a - b);
+    const double p = static_cast<double>(i) + f;
+    if (o.times) o.times[k] = static_cast<float>(static_cast<double>(s.Tf) * p) + s.startX;
+    if (!s.wantLevel) return;
+    float v = static_cast<float>(getParabolaAt(s.x, i, static_cast<double>(f) - 1.0));
+    if (s.absolute) v = std::fabs(v);
+    if (o.pa) o.pa[k] = v;
+    recordLevel(s, o, k, p, v, a > 0, st);
+}
+
+#if ORVO_ENVELOPE_AVX2
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// Lanes 4h..4h+3 of v in double precision.
+ORVO_ENVELOPE_TARGET inline __m256d widenHalf(__m256 v, int h) {
+    return _mm256_cvtps_pd(h ? _mm256_extractf128_ps(v, 1) : _mm256_castps256_ps128(v));
+}
+
+// Eight extrema at once, rows k..k+7 from the positions start + at[0..7]
+// (each below rows - 2, so both differences are central): the same
+// operations in the same order as recordExtremum, lane by lane, with no
+// multiply-add fused. Positions p, levels v and the maximum flags go to
+// p8, v8 and the returned mask for the dB and slope rows.
+ORVO_ENVELOPE_TARGET unsigned recordEightAvx2(const Search& s, const EnvelopeRows& o, int64_t k, int64_t start,
+                                              const int32_t* at, double* p8, float* v8) {
+    const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const float* base = s.x + start;
+    const __m256 xm = _mm256_i32gather_ps(base - 1, idx, 4), x0 = _mm256_i32gather_ps(base, idx, 4);
+    const __m256 xp = _mm256_i32gather_ps(base + 1, idx, 4), xpp = _mm256_i32gather_ps(base + 2, idx, 4);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 inf = _mm256_set1_ps(INFINITY);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 fm = _mm256_cmp_ps(_mm256_and_ps(xm, magnitude), inf, _CMP_LT_OQ);
+    const __m256 f0 = _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), inf, _CMP_LT_OQ);
+    const __m256 fp = _mm256_cmp_ps(_mm256_and_ps(xp, magnitude), inf, _CMP_LT_OQ);
+    const __m256 fpp = _mm256_cmp_ps(_mm256_and_ps(xpp, magnitude), inf, _CMP_LT_OQ);
+    const __m256 ahead = _mm256_sub_ps(xp, x0);
+    // A difference with a neighbour that is not finite is 0.
+    const __m256 a = _mm256_and_ps(_mm256_and_ps(_mm256_and_ps(fm, f0), fp),
+                                   _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), ahead), half));
+    const __m256 b = _mm256_and_ps(_mm256_and_ps(_mm256_and_ps(f0, fp), fpp),
+                                   _mm256_mul_ps(_mm256_add_ps(ahead, _mm256_sub_ps(xpp, xp)), half));
+    const __m256 f = _mm256_div_ps(a, _mm256_sub_ps(a, b));
+    const unsigned isMax = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    const __m256d first = _mm256_set1_pd(static_cast<double>(start));
+    const __m256d Td = _mm256_set1_pd(static_cast<double>(s.Tf));
+    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), halfd = _mm256_set1_pd(0.5);
+    __m128 times[2], levels[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (int h = 0; h < 2; ++h) {
+        const __m128i idxh = h ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx);
+        const __m128 fh = h ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f);
+        const __m256d fd = _mm256_cvtps_pd(fh);
+        const __m256d p = _mm256_add_pd(_mm256_add_pd(first, _mm256_cvtepi32_pd(idxh)), fd);
+        _mm256_storeu_pd(p8 + 4 * h, p);
+        times[h] = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(Td, p)), _mm_set1_ps(s.startX));
+        if (!s.wantLevel) continue;
+        const __m256d d = _mm256_sub_pd(fd, one);
+        const __m256d d2 = _mm256_mul_pd(d, d);
+        const __m256d ym = widenHalf(xm, h), y0 = widenHalf(x0, h), yp = widenHalf(xp, h);
+        const __m256d sum =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(d2, d), ym),
+                                        _mm256_mul_pd(_mm256_mul_pd(two, _mm256_sub_pd(one, d2)), y0)),
+                          _mm256_mul_pd(_mm256_add_pd(d2, d), yp));
+        levels[h] = _mm256_cvtpd_ps(_mm256_mul_pd(halfd, sum));
+    }
+    if (o.times) _mm256_storeu_ps(o.times + k, _mm256_set_m128(times[1], times[0]));
+    if (!s.wantLevel) return isMax;
+    __m256 v = _mm256_set_m128(levels[1], levels[0]);
+    if (s.absolute) v = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    if (o.pa) _mm256_storeu_ps(o.pa + k, v);
+    _mm256_storeu_ps(v8, v);
+    return isMax;
+}
+
+#endif
+
+// The extremum search both kernels share: writes rows 0..k-1 of the columns
+// of `o` that are not null and returns k, at most budget - 1; overflow when
+// the column holds more extrema than that.
+int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& o,
+                      bool& overflow) {
     overflow = false;
     const int64_t rows = bank.rows;
     if (rows < 3) return 0;
     const double T = 1.0 / static_cast<double>(std::roundf(bank.sampleRate));
-    const float Tf = static_cast<float>(T);
+    Search s;
+    s.x = x;
+    s.rows = rows;
+    s.Tf = static_cast<float>(T);
+    s.startX = bank.startX;
+    s.absolute = absolute;
+    s.slopes = o.dtdB || o.dtPa;
+    s.wantDB = o.dB || o.dtdB;
+    s.wantLevel = o.pa || s.wantDB || s.slopes;
     const int64_t from = std::max<int64_t>(1, bank.firstRow);
     const int64_t to = std::min<int64_t>(rows - 2, bank.lastRow);
+    const int64_t limit = std::max<int64_t>(budget - 1, 0);
+#if ORVO_ENVELOPE_AVX2
+    const bool vector = haveAvx2();
+#endif
+    SlopeState st;
     int64_t k = 0;
-    double tMax = 0, tMin = 0;
-    float vMax = 0, vMin = 0, dBMax = 0, dBMin = 0;
-    float slopeDBMax = 0, slopePaMax = 0, slopeDBMin = 0, slopePaMin = 0;
-    for (int64_t i = from; i <= to; ++i) {
-        const float a = d[i], b = d[i + 1];
-        const bool isMax = a > 0 && b < 0;
-        const bool isMin = a < 0 && b > 0;
-        if (!isMax && !isMin) continue;
-        const float f = a / (a - b);
-        const double p = static_cast<double>(i) + f;
-        float v = static_cast<float>(getParabolaAt(x, i, static_cast<double>(f) - 1.0));
-        if (absolute) v = std::fabs(v);
-        const float L = 20.0f * std::log10(v / 0.00002f);
-        o.times[k] = static_cast<float>(static_cast<double>(Tf) * p);
-        float slopeDB, slopePa;
-        if (isMax) {
-            tMax = p, vMax = v, dBMax = L;
-            if (tMin > 1) {
-                const double dt = (tMax - tMin) * Tf;
-                slopeDBMax = static_cast<float>((dBMax - dBMin) / dt);
-                slopePaMax = static_cast<float>((vMax - vMin) / dt);
+    int32_t at[kScanBlock + kSignChangeSlack];
+    for (int64_t start = from; start <= to; start += kScanBlock) {
+        const int64_t end = std::min(to, start + kScanBlock - 1);
+        const int64_t found = findDifferenceSignChanges(x, rows, start, end, at);
+        int64_t j = 0;
+#if ORVO_ENVELOPE_AVX2
+        if (vector) {
+            alignas(32) double p8[8];
+            alignas(32) float v8[8];
+            const bool levelRows = s.wantDB || s.slopes;
+            for (; j + 8 <= found && k + 8 <= limit && start + at[j + 7] < rows - 2; j += 8, k += 8) {
+                const unsigned isMax = recordEightAvx2(s, o, k, start, at + j, p8, v8);
+                if (levelRows)
+                    for (int q = 0; q < 8; ++q) recordLevel(s, o, k + q, p8[q], v8[q], (isMax >> q) & 1u, st);
             }
-            slopeDB = slopeDBMax, slopePa = slopePaMax;
-        } else {
-            tMin = p, vMin = v, dBMin = L;
-            if (tMax > 1) {
-                const double dt = (tMin - tMax) * Tf;
-                slopeDBMin = static_cast<float>((dBMin - dBMax) / dt);
-                slopePaMin = static_cast<float>((vMin - vMax) / dt);
+        }
+#endif
+        for (; j < found; ++j) {
+            if (k == limit) {
+                overflow = true;
+                return k;
             }
-            slopeDB = slopeDBMin, slopePa = slopePaMin;
+            recordExtremum(s, o, k++, start + at[j], st);
         }
-        if (o.dB) o.dB[k] = L;
-        if (o.pa) o.pa[k] = v;
-        if (o.dtdB) {
-            if (std::isfinite(slopeDB)) o.dtdB[k] = slopeDB;
-            else if (k > 0) o.dtdB[k] = o.dtdB[k - 1];
-        }
-        if (o.dtPa) {
-            if (std::isfinite(slopePa)) o.dtPa[k] = slopePa;
-            else if (k > 0) o.dtPa[k] = o.dtPa[k - 1];
-        }
-        if (k < budget - 1) ++k;
-        else overflow = true;
     }
     return k;
 }
 
-void finishColumn(int64_t k, int64_t budget, float startX, const SearchColumns& o) {
-    for (int64_t r = 0; r < k; ++r) o.times[r] += startX;
-    for (float* col : {o.times, o.dB, o.dtdB, o.pa, o.dtPa})
-        if (col) std::fill(col + k, col + budget, kNaN);
-}
-
 }  // namespace
 
-int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, int selection,
-                 const EnvelopeColumns& out, float* scratch) {
+bool hasFiniteFrequency(const FilterBank& bank, int64_t column) {
+    return std::isfinite(static_cast<float>(bank.centerFreqs[column % bank.channels]));
+}
+
+int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& out,
+                 int64_t* count) {
+    *count = 0;
     if (CheckAbort(0)) return 2;
-    const float fc = static_cast<float>(bank.centerFreqs[column % bank.channels]);
-    if (!std::isfinite(fc)) return 1;
-    const float* x = bank.samples + column * bank.rows;
-    const size_t at = static_cast<size_t>(column * budget);
-    SearchColumns o{out.times + at, nullptr, nullptr, nullptr, nullptr};
-    if ((selection & kEnvelopeDB) && out.dB) o.dB = out.dB + at;
-    if ((selection & kEnvelopeDtDB) && out.dtdB) o.dtdB = out.dtdB + at;
-    if ((selection & kEnvelopePa) && out.pa) o.pa = out.pa + at;
-    if ((selection & kEnvelopeDtPa) && out.dtPa) o.dtPa = out.dtPa + at;
-    std::fill(o.times, o.times + budget, kNaN);
-    for (float* col : {o.dB, o.dtdB, o.pa, o.dtPa})
-        if (col) std::fill(col, col + budget, 0.0f);
-    Differentiate(x, scratch, bank.rows);
+    if (!hasFiniteFrequency(bank, column)) return 1;
     bool overflow = false;
-    const int64_t k = searchExtrema(x, scratch, bank, absolute, budget, o, overflow);
-    out.counts[column] = static_cast<float>(k);
-    finishColumn(k, budget, bank.startX, o);
+    *count = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, out, overflow);
     return overflow ? 1 : 0;
 }
 
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,
-                           float* pa, float* counts, float* scratch) {
+                           float* pa, float* counts, float* /*scratch*/) {
     if (CheckAbort(0)) return 2;
-    const float fc = static_cast<float>(bank.centerFreqs[column % bank.channels]);
-    if (!std::isfinite(fc)) return 1;
-    const float* x = bank.samples + column * bank.rows;
+    if (!hasFiniteFrequency(bank, column)) return 1;
     const size_t at = static_cast<size_t>(column * budget);
-    SearchColumns o{times + at, nullptr, nullptr, pa + at, nullptr};
-    std::fill(o.times, o.times + budget, 0.0f);
-    std::fill(o.pa, o.pa + budget, 0.0f);
-    Differentiate(x, scratch, bank.rows);
+    EnvelopeRows o;
+    o.times = times + at;
+    o.pa = pa + at;
     bool overflow = false;
-    const int64_t k = searchExtrema(x, scratch, bank, absolute, budget, o, overflow);
+    const int64_t k = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, o, overflow);
     counts[column] = static_cast<float>(k);
-    finishColumn(k, budget, bank.startX, o);
+    std::fill(o.times + k, o.times + budget, kNaN);
+    std::fill(o.pa + k, o.pa + budget, kNaN);
     return overflow ? 1 : 0;
 }
 

@@ -10,39 +10,36 @@
 
 namespace orvo {
 
-// Which envelope columns getEnvelopes fills besides times and counts.
-enum : int {
-    kEnvelopeDB = 1 << 1,      // 20 log10(v / 2e-5)
-    kEnvelopeDtDB = 1 << 2,    // dB per second since the last extremum of the other kind
-    kEnvelopePa = 1 << 3,      // interpolated level v
-    kEnvelopeDtPa = 1 << 4,    // Pa per second
+// One column's envelope rows, row k for the k-th extremum; a null pointer is
+// an output not asked for (and not computed: no level without a level or
+// slope output, no logarithm without a dB output).
+struct EnvelopeRows {
+    float* times = nullptr;   // T (i + f) + startX, seconds
+    float* dB = nullptr;      // 20 log10(v / 2e-5)
+    float* dtdB = nullptr;    // dB per second since the last extremum of the other kind
+    float* pa = nullptr;      // interpolated level v
+    float* dtPa = nullptr;    // Pa per second
 };
 
-// Output columns: each a block of `budget` rows per column (column c at
-// c * budget); a null pointer is an output not asked for. counts holds one
-// float per column.
-struct EnvelopeColumns {
-    float* times = nullptr;
-    float* dB = nullptr;
-    float* dtdB = nullptr;
-    float* pa = nullptr;
-    float* dtPa = nullptr;
-    float* counts = nullptr;
-};
+// False when the column's centre frequency, narrowed to single precision, is
+// not finite: the kernels then skip the column.
+bool hasFiniteFrequency(const FilterBank& bank, int64_t column);
 
 // Column `column` of the bank: every extremum of firstRow <= i <= lastRow
 // (1 <= i <= rows - 2) in time order, its time T (i + f) + startX with
 // T = 1 / roundf(sampleRate), its level from the three-point parabola one
-// sample before the refined position (|v| when absolute). Rows at and after
-// the count are NaN; the selected columns start from 0. `scratch` holds rows
-// floats. Returns 0; 1 when the column's frequency is not finite (nothing
-// written) or when it had more than budget - 1 extrema (the last row is then
-// NaN and the count budget - 1); 2 when the user aborted.
-int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, int selection,
-                 const EnvelopeColumns& out, float* scratch);
+// sample before the refined position (|v| when absolute). Writes rows
+// 0..count-1 of `out` (at most budget - 1 rows, nothing after them) and sets
+// *count. Returns 0; 1 when the column's frequency is not finite (nothing
+// written, *count 0) or when it had more than budget - 1 extrema (the first
+// budget - 1 are kept); 2 when the user aborted (nothing written, *count 0).
+int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& out,
+                 int64_t* count);
 
-// The same search reduced to times and Pa levels: both columns are cleared to
-// 0 first and NaN after the count.
+// The same search reduced to times and Pa levels, into blocks of `budget`
+// rows per column (column c at c * budget): rows from the count on are NaN,
+// counts[column] is the count. `scratch` is not used (the search forms no
+// difference column) and may be null.
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,
                            float* pa, float* counts, float* scratch);
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "frame/wave_helpers.h"
 
 namespace orvo {
@@ -88,12 +86,6 @@ namespace {
 // Bytes of one element of a numeric type.
 size_t elementBytes(int type);
 
-// Memory the machine has, the most every output together may take.
-double physicalBytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && size > 0 ? double(pages) * double(size) : 68719476736.0;
-}
-
 }  // namespace
 
 int DestinationPlan::checkAndSetAside() {
@@ -118,7 +110,7 @@ int DestinationPlan::checkAndSetAside() {
         }
         bytes += points * double(elementBytes(d.type));
     }
-    if (bytes > physicalBytes()) {
+    if (bytes > physicalMemoryBytes()) {
         notice("%s: the outputs asked for need %.3g bytes, more than the memory\r", name_, bytes);
         return NOMEM;
     }

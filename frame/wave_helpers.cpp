@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <unistd.h>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -54,6 +56,11 @@ void adviseSequentialFill(void* data, int64_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+double physicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? double(pages) * double(size) : 68719476736.0;
 }
 
 }  // namespace orvo

@@ -33,4 +33,8 @@ void fillNaN(double* values, int64_t n);
 // nothing changes when the system declines.
 void adviseSequentialFill(void* data, int64_t bytes);
 
+// Bytes of memory the machine has: the most one call's outputs and scratch
+// together may ask for.
+double physicalMemoryBytes();
+
 }  // namespace orvo

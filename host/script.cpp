@@ -500,4 +500,10 @@ bool textIsIncomplete(const std::string& text) {
     return rd.incomplete;
 }
 
+std::vector<std::string> commandsOf(const std::string& text) {
+    std::vector<std::string> out;
+    for (Command& c : splitCommands(text, 1)) out.push_back(std::move(c.text));
+    return out;
+}
+
 }  // namespace orvo::host

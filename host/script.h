@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/host_state.h"
 
@@ -27,5 +28,9 @@ int runText(HostState& hs, const std::string& text, const std::string& source, i
 // True when the text ends inside a block (a for, if or do not yet closed):
 // the interactive session then reads more lines before running it.
 bool textIsIncomplete(const std::string& text);
+
+// The commands of the text as runText splits it, comments dropped (blank
+// ones included): "a; b // c" gives "a" and " b ".
+std::vector<std::string> commandsOf(const std::string& text);
 
 }  // namespace orvo::host

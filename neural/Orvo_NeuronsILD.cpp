@@ -118,6 +118,9 @@ int ExecuteOrvo_NeuronsILD(Orvo_NeuronsILDParams* p) {
                                     destFlag(p->ILDNeuronsEncountered, p->ILDNeurons, p->ILDNeuronsParamsSet[0]),
                                     "ILDNeurons");
     neurons.sized(numBins, N).filled(DestFill::Zero);
+    // The population, up to 400 MB against the labels' 40 KB, is made
+    // first: without memory for it, no other output has replaced a wave.
+    if (int err = plan.make(neurons)) return err;
     if (int err = plan.make()) return err;
     if (int err = setUnits(labelWave.wave(), -1, "dB")) return err;
     if (neurons.made) {

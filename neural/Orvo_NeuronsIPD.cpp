@@ -136,6 +136,9 @@ int ExecuteOrvo_NeuronsIPD(Orvo_NeuronsIPDParams* p) {
                                     destFlag(p->IPDNeuronsEncountered, p->IPDNeurons, p->IPDNeuronsParamsSet[0]),
                                     "IPDNeurons");
     neurons.sized(numBins, N).filled(DestFill::Zero);
+    // The population, up to 400 MB against the labels' 80 KB, is made
+    // first: without memory for it, no other output has replaced a wave.
+    if (int err = plan.make(neurons)) return err;
     if (int err = plan.make()) return err;
     if (int err = setUnits(halfMaxima.wave(), -1, "cycles")) return err;
     if (maxima.made)

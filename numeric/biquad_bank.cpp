@@ -561,52 +561,83 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     __m256d s1b = _mm256_load_pd(g.s1b), s2b = _mm256_load_pd(g.s2b);
     // v: the first pair's newest output, which the second pair takes next.
     __m256d v;
-    alignas(16) float o[4][kLanes];
-    auto put = [&](int64_t n, const float* val) {
-        for (int l = 0; l < nl; ++l) out[l][n] = val[l];
-    };
     // Sample 0 enters the first pair only.
     ORVO_PAIR(u1, u2, s1, s2, _mm256_set1_pd(in[0]));
     v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
     // Samples 1 .. rows-1 enter; outputs 0 .. rows-2 leave, one behind.
-    alignas(32) double xd[kBlock];
-#define ORVO_PAIR_STEP(x, dst)                                                                            \
-    do {                                                                                                  \
-        ORVO_PAIR(u1, u2, s1, s2, x);                                                                     \
-        ORVO_PAIR(u1b, u2b, s1b, s2b, v);                                                                 \
-        v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);                                                \
-        _mm_store_ps((dst), _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b), \
-                                                          _mm256_load_pd(g.gain))));                      \
-    } while (0)
+    alignas(32) double xd0[kBlock];
+    alignas(16) float o[kLanes];
+    auto put = [&](int64_t n) {
+        for (int l = 0; l < nl; ++l) out[l][n] = o[l];
+    };
     AbortPoll abort;
     for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
         if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
-        for (int i = 0; i < m; ++i) xd[i] = in[n0 + i];
+        for (int i = 0; i < m; ++i) xd0[i] = in[n0 + i];
+        // Four samples a turn, written out instruction by instruction: the
+        // newest values land where the oldest were and every multiply-add
+        // accumulates into a value that dies there, so nothing is copied on
+        // the recurrences (a register copy would add its latency to every
+        // step). The same multiply-adds as ORVO_PAIR, operand for operand.
+        // Then the four rows are transposed so that each channel's four
+        // consecutive samples go to its column in one store.
+#define ORVO_ASM_PAIR(U1, U2, S1, S2, IN)                       \
+    "vfmadd213pd %[" U2 "], %[na2], %[" S2 "]\n\t"              \
+    "vfmadd213pd " IN ", %[na2], %[" U2 "]\n\t"                 \
+    "vfmadd231pd %[" S1 "], %[na1], %[" S2 "]\n\t"              \
+    "vfmadd231pd %[" U1 "], %[na1], %[" U2 "]\n\t"
+#define ORVO_ASM_STEP(U1, U2, S1, S2, UB1, UB2, SB1, SB2, X, R)  \
+    "vbroadcastsd " X ", %[tx]\n\t"                               \
+    ORVO_ASM_PAIR(U1, U2, S1, S2, "%[tx]")                        \
+    ORVO_ASM_PAIR(UB1, UB2, SB1, SB2, "%[v]")                     \
+    "vmovapd %[d1], %[v]\n\t"                                     \
+    "vfmadd132pd %[" S2 "], %[" U2 "], %[v]\n\t"                  \
+    "vmovapd %[d2], %[" R "]\n\t"                                 \
+    "vfmadd132pd %[" SB2 "], %[" UB2 "], %[" R "]\n\t"            \
+    "vmulpd %[gain], %[" R "], %[" R "]\n\t"                      \
+    "vcvtpd2ps %[" R "], %x[" R "]\n\t"
         int i = 0;
-        // Four samples of four channels, transposed so that each channel's
-        // four consecutive samples go to its column in one store.
         for (; i + 4 <= m; i += 4) {
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 1), o[1]);
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 2), o[2]);
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i + 3), o[3]);
-            __m128 r0 = _mm_load_ps(o[0]), r1 = _mm_load_ps(o[1]);
-            __m128 r2 = _mm_load_ps(o[2]), r3 = _mm_load_ps(o[3]);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            storeColumns(out, n0 + i - 1, nl, stream, r0, r1, r2, r3);
+            __m256d tx, r0, r1, r2, r3;
+            asm(ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%[xp])", "r0")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%[xp])", "r1")
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%[xp])", "r2")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%[xp])", "r3")
+                "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"
+                "vunpckhps %x[r1], %x[r0], %x[r0]\n\t"
+                "vunpcklps %x[r3], %x[r2], %x[r1]\n\t"
+                "vunpckhps %x[r3], %x[r2], %x[r2]\n\t"
+                "vmovlhps %x[r1], %x[tx], %x[r3]\n\t"
+                "vmovhlps %x[tx], %x[r1], %x[tx]\n\t"
+                "vmovlhps %x[r2], %x[r0], %x[r1]\n\t"
+                "vmovhlps %x[r0], %x[r2], %x[r2]"
+                : [u1] "+x"(u1), [u2] "+x"(u2), [s1] "+x"(s1), [s2] "+x"(s2), [ub1] "+x"(u1b), [ub2] "+x"(u2b),
+                  [sb1] "+x"(s1b), [sb2] "+x"(s2b), [v] "+x"(v), [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1),
+                  [r2] "=&x"(r2), [r3] "=&x"(r3)
+                : [na1] "x"(na1), [na2] "x"(na2), [d1] "m"(g.d1), [d2] "m"(g.d2), [gain] "m"(g.gain),
+                  [xp] "r"(xd0 + i), "m"(*reinterpret_cast<const double(*)[4]>(xd0 + i)));
+            // Columns 0..3 are now in r3, tx, r1, r2.
+            storeColumns(out, n0 + i - 1, nl, stream, _mm256_castps256_ps128(_mm256_castpd_ps(r3)),
+                         _mm256_castps256_ps128(_mm256_castpd_ps(tx)), _mm256_castps256_ps128(_mm256_castpd_ps(r1)),
+                         _mm256_castps256_ps128(_mm256_castpd_ps(r2)));
         }
+#undef ORVO_ASM_STEP
+#undef ORVO_ASM_PAIR
         for (; i < m; ++i) {
-            ORVO_PAIR_STEP(_mm256_broadcast_sd(xd + i), o[0]);
-            put(n0 + i - 1, o[0]);
+            ORVO_PAIR(u1, u2, s1, s2, _mm256_broadcast_sd(xd0 + i));
+            ORVO_PAIR(u1b, u2b, s1b, s2b, v);
+            v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
+            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
+                                                          _mm256_load_pd(g.gain))));
+            put(n0 + i - 1);
         }
     }
-#undef ORVO_PAIR_STEP
     // The last output: the second pair takes the first pair's last v.
     ORVO_PAIR(u1b, u2b, s1b, s2b, v);
-    _mm_store_ps(o[0], _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
-                                                     _mm256_load_pd(g.gain))));
-    put(rows - 1, o[0]);
+    _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
+                                                  _mm256_load_pd(g.gain))));
+    put(rows - 1);
     if (stream) _mm_sfence();
     _mm256_store_pd(g.u1, u1);
     _mm256_store_pd(g.u2, u2);

@@ -160,8 +160,12 @@ int ExecuteOrvo_SignalSweep(Orvo_SignalSweepParams* p) {
                                     "SignalInverseFilterImpulse");
 
     std::vector<float> samples(static_cast<size_t>(g));
+    // Hundreds of millions of samples take seconds: once an abort stopped
+    // the sweep, neither its ramps nor its outputs are made.
     getSweep(sweep, samples.data(), g);
+    if (int err = abortCode()) return err;
     applySignalRamps(samples.data(), g, on, off);
+    if (int err = abortCode()) return err;
 
     const int64_t outRows = summedRows(sum, total);
     out.sized(outRows).filled(DestFill::Zero);

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "numeric/abort.h"
 #include "spectral/octave_smooth.h"
 
 namespace orvo {
@@ -138,7 +139,11 @@ int addFrameSpectra(const DFTSetup* setup, const SpectrumSpec& spec, const float
     double* mSum = sums;
     double* pSum = sums + half;
     OctaveSmoothScratch scratch;
+    // A hop of one point over a long signal asks for a frame per sample:
+    // each frame's DFT counts as n units of work between two polls.
+    AbortPoll abort;
     for (int64_t frame = firstFrame; frame < endFrame; ++frame) {
+        if (abort.due(n)) return 0;
         packWindowed(x + frame * spec.hop, window, n, re, im, half);
         if (dftExecute(setup, re, im, re, im) != 0) return 1;
         if (mag) {

@@ -49,7 +49,8 @@ int64_t getFrameCount(const SpectrumSpec& spec);
 // Adds, for frames firstFrame .. endFrame - 1 of x (each times window, the
 // Hann window of length N, unscaled, and smoothed first when
 // spec.bandFactor > 0), |S[k]| to sums[k] and the phase to sums[N/2 + k]
-// (N doubles). Returns 0, or 1 when the DFT or its scratch fails.
+// (N doubles). Returns 0, or 1 when the DFT or its scratch fails. Stops
+// between frames once an abort is asked (the sums are then partial).
 int addFrameSpectra(const DFTSetup* setup, const SpectrumSpec& spec, const float* x, const float* window,
                     int64_t firstFrame, int64_t endFrame, bool mag, bool phase, double* sums);
 

@@ -9,6 +9,7 @@
 
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
+#include "frame/wave_helpers.h"
 #include "numeric/interpolation.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
@@ -171,7 +172,9 @@ int ExecuteOrvo_Interpolate(Orvo_InterpolateParams* p) {
     InterpGrid grid;
     if (int err = getInterpGrid(p, lo, hi, &grid)) return err;
     const int64_t N = grid.points;
-    if (double(N) * double(K) > 1e15) return NOMEM;
+    // Every output point goes into one buffer first: one larger than the
+    // machine's memory (an /N of 1e14) is refused before it is asked for.
+    if (double(N) * double(K) * sizeof(float) > physicalMemoryBytes()) return NOMEM;
     SavedUnits units;
     if (int err = saveUnits(in.wave, units)) return err;
 

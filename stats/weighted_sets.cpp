@@ -42,120 +42,240 @@ void doWeightedSetStats(const float* values, const float* weights, const float* 
 
 namespace {
 
-// One vector of four sets' running moments.
-struct Lanes4 {
-    __m256d W, mean, S, n;
+constexpr int kVectors = int(kWeightedSetsGroup / 4);
+// Rows of the group converted to double ahead of the updates over them.
+constexpr int kBlockRows = 16;
+// How far ahead of its reads each stream of contiguous sets is fetched.
+constexpr uintptr_t kPrefetchBytes = 1024;
+
+// A block of rows of the group's sets as doubles, lane j of row r at [r][j],
+// with each pair's weight and whether the pair counts when there are weights.
+struct alignas(32) RowBlock {
+    double v[kBlockRows][kWeightedSetsGroup];
+    double w[kBlockRows][kWeightedSetsGroup];
+    double counts[kBlockRows][kWeightedSetsGroup];
+    bool whole;   // every pair of the block counts
 };
 
-// Four sets' value (or weight) i: lanes past the group's sets read set 0.
-__attribute__((target("avx2"), always_inline)) inline __m256d gather4(const float* const* p, int64_t at) {
-    return _mm256_cvtps_pd(_mm_set_ps(p[3][at], p[2][at], p[1][at], p[0][at]));
+// Where the group's sets are: lane j reads set j, and set 0 past the
+// group's sets (those lanes run as set 0 does; their results are dropped).
+struct GroupLayout {
+    const float* v[kWeightedSetsGroup];
+    const float* w1[kWeightedSetsGroup];
+    const float* w2[kWeightedSetsGroup];
+    int64_t stride;
+    bool contiguous;   // each set's values one after another (stride 1)
+    bool adjacent;     // the group's sets side by side at each position
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m128 gather4(const float* const* p, int64_t at) {
+    return _mm_set_ps(p[3][at], p[2][at], p[1][at], p[0][at]);
 }
 
-// The scalar update, lane by lane, in the same operation order: Wn = W + w,
-// d = v - mean, r = (d * w) / Wn, S += (W * d) * r, mean += r, W = Wn, n += 1,
-// where the pair counts.
-__attribute__((target("avx2"), always_inline)) inline void update4(Lanes4& m, __m256d v, __m256d w, __m256d counts) {
-    const __m256d Wn = _mm256_add_pd(m.W, w);
-    const __m256d d = _mm256_sub_pd(v, m.mean);
-    const __m256d r = _mm256_div_pd(_mm256_mul_pd(d, w), Wn);
-    m.S = _mm256_blendv_pd(m.S, _mm256_add_pd(m.S, _mm256_mul_pd(_mm256_mul_pd(m.W, d), r)), counts);
-    m.mean = _mm256_blendv_pd(m.mean, _mm256_add_pd(m.mean, r), counts);
-    m.W = _mm256_blendv_pd(m.W, Wn, counts);
-    m.n = _mm256_blendv_pd(m.n, _mm256_add_pd(m.n, _mm256_set1_pd(1.0)), counts);
+// Rows lo .. lo + count - 1 of one source (the values or a weight layer,
+// given by its lane pointers) in the four lanes of vector k, into dst;
+// true when none of them is NaN. A whole block of contiguous sets goes four
+// rows at a time, transposed; it reads four whole lines of each set's values
+// at once, so sets whose starts share cache sets (power-of-two rows) do not
+// evict each other's lines.
+__attribute__((target("avx2"), always_inline)) inline bool fillSource(const GroupLayout& g, const float* const* p,
+                                                                     int k, int64_t lo, int count,
+                                                                     double (*dst)[kWeightedSetsGroup]) {
+    const float* const* q = p + 4 * k;
+    __m128 nan = _mm_setzero_ps();
+    if (g.contiguous && count == kBlockRows) {
+        for (int r = 0; r < kBlockRows; r += 4) {
+            __m128 r0 = _mm_loadu_ps(q[0] + lo + r), r1 = _mm_loadu_ps(q[1] + lo + r);
+            __m128 r2 = _mm_loadu_ps(q[2] + lo + r), r3 = _mm_loadu_ps(q[3] + lo + r);
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(r0, r1), _mm_cmpunord_ps(r2, r3)));
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm256_store_pd(&dst[r][4 * k], _mm256_cvtps_pd(r0));
+            _mm256_store_pd(&dst[r + 1][4 * k], _mm256_cvtps_pd(r1));
+            _mm256_store_pd(&dst[r + 2][4 * k], _mm256_cvtps_pd(r2));
+            _mm256_store_pd(&dst[r + 3][4 * k], _mm256_cvtps_pd(r3));
+        }
+    } else {
+        for (int r = 0; r < count; ++r) {
+            const __m128 x = g.adjacent ? _mm_loadu_ps(q[0] + (lo + r) * g.stride) : gather4(q, (lo + r) * g.stride);
+            nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
+            _mm256_store_pd(&dst[r][4 * k], _mm256_cvtps_pd(x));
+        }
+    }
+    return _mm_movemask_ps(nan) == 0;
+}
+
+// Rows lo .. lo + count - 1 of vector k into the block: the values, and the
+// weights with whether each pair counts (a value that is not NaN, a weight
+// finite and of at least the smallest normal magnitude), the counted pairs
+// tallied per lane. Clears b.whole unless every pair counts.
+template <bool kWeighted>
+__attribute__((target("avx2"), always_inline)) inline void fillRows(const GroupLayout& g, RowBlock& b, int k,
+                                                                   int64_t lo, int count, __m256i& tally) {
+    const bool noNaN = fillSource(g, g.v, k, lo, count, b.v);
+    if (!kWeighted) {
+        b.whole = b.whole && noNaN;
+        return;
+    }
+    fillSource(g, g.w1, k, lo, count, b.w);
+    if (g.w2[0]) {
+        const __m256d half = _mm256_set1_pd(0.5);
+        fillSource(g, g.w2, k, lo, count, b.counts);
+        for (int r = 0; r < count; ++r)
+            _mm256_store_pd(&b.w[r][4 * k], _mm256_mul_pd(half, _mm256_add_pd(_mm256_load_pd(&b.w[r][4 * k]),
+                                                                             _mm256_load_pd(&b.counts[r][4 * k]))));
+    }
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d tiny = _mm256_set1_pd(std::numeric_limits<double>::min());
+    __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int r = 0; r < count; ++r) {
+        const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
+        const __m256d a = _mm256_and_pd(_mm256_load_pd(&b.w[r][4 * k]), absMask);
+        const __m256d c = _mm256_and_pd(_mm256_cmp_pd(x, x, _CMP_ORD_Q),
+                                        _mm256_and_pd(_mm256_cmp_pd(a, inf, _CMP_LT_OQ), _mm256_cmp_pd(a, tiny, _CMP_GE_OQ)));
+        _mm256_store_pd(&b.counts[r][4 * k], c);
+        tally = _mm256_sub_epi64(tally, _mm256_castpd_si256(c));
+        all = _mm256_and_pd(all, c);
+    }
+    b.whole = b.whole && _mm256_movemask_pd(all) == 0xF;
+}
+
+// Asks for the lines of the contiguous sets that the reads reach a few blocks on.
+__attribute__((target("avx2"), always_inline)) inline void prefetchAhead(const GroupLayout& g, int64_t lo) {
+    if (!g.contiguous) return;
+    for (int j = 0; j < kWeightedSetsGroup; ++j) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(g.v[j] + lo) - kPrefetchBytes;
+        _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    }
+}
+
+// The group's n rows from the last to the first. The rows are converted a
+// block at a time, one block ahead of the updates and interleaved with them,
+// so that reading and converting overlap the updates' long dependency chain
+// (one division per row and lane). Each lane does the scalar update in the
+// same operation order: Wn = W + w, d = v - mean, r = (d * w) / Wn,
+// S += (W * d) * r, mean += r, W = Wn, where the pair counts; in a block
+// where every pair counts, without the selection. Without weights w is 1,
+// d * 1 is d and W is the count.
+template <bool kWeighted>
+__attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, double Wl[kWeightedSetsGroup],
+                                             double meanl[kWeightedSetsGroup], double Sl[kWeightedSetsGroup],
+                                             int64_t counted[kWeightedSetsGroup]) {
+    RowBlock buf[2];
+    __m256d W[kVectors], mean[kVectors], S[kVectors];
+    __m256i tally[kVectors];
+    for (int k = 0; k < kVectors; ++k) {
+        W[k] = mean[k] = S[k] = _mm256_setzero_pd();
+        tally[k] = _mm256_setzero_si256();
+    }
+    const __m256d one = _mm256_set1_pd(1.0);
+    // Rows from - 1 down to to of block b.
+    auto updates = [&](const RowBlock& b, int from, int to) {
+        if (b.whole) {
+            for (int r = from - 1; r >= to; --r) {
+#pragma GCC unroll 8
+                for (int k = 0; k < kVectors; ++k) {
+                    const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
+                    const __m256d w = kWeighted ? _mm256_load_pd(&b.w[r][4 * k]) : one;
+                    const __m256d Wn = _mm256_add_pd(W[k], w);
+                    const __m256d d = _mm256_sub_pd(x, mean[k]);
+                    const __m256d q = _mm256_div_pd(kWeighted ? _mm256_mul_pd(d, w) : d, Wn);
+                    S[k] = _mm256_add_pd(S[k], _mm256_mul_pd(_mm256_mul_pd(W[k], d), q));
+                    mean[k] = _mm256_add_pd(mean[k], q);
+                    W[k] = Wn;
+                }
+            }
+            return;
+        }
+        for (int r = from - 1; r >= to; --r) {
+#pragma GCC unroll 8
+            for (int k = 0; k < kVectors; ++k) {
+                const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
+                const __m256d w = kWeighted ? _mm256_load_pd(&b.w[r][4 * k]) : one;
+                __m256d c = kWeighted ? _mm256_load_pd(&b.counts[r][4 * k]) : _mm256_cmp_pd(x, x, _CMP_ORD_Q);
+                // The mask as it is: else the compiler re-derives it with an integer compare per blend.
+                __asm__("" : "+x"(c));
+                const __m256d Wn = _mm256_add_pd(W[k], w);
+                const __m256d d = _mm256_sub_pd(x, mean[k]);
+                const __m256d q = _mm256_div_pd(kWeighted ? _mm256_mul_pd(d, w) : d, Wn);
+                S[k] = _mm256_blendv_pd(S[k], _mm256_add_pd(S[k], _mm256_mul_pd(_mm256_mul_pd(W[k], d), q)), c);
+                mean[k] = _mm256_blendv_pd(mean[k], _mm256_add_pd(mean[k], q), c);
+                W[k] = _mm256_blendv_pd(W[k], Wn, c);
+            }
+        }
+    };
+    // Block k holds rows max(hi - kBlockRows, 0) .. hi - 1, hi = n - k * kBlockRows.
+    auto span = [&](int64_t hi, int64_t& lo) {
+        lo = std::max<int64_t>(hi - kBlockRows, 0);
+        return int(hi - lo);
+    };
+    int64_t lo = 0;
+    int count = n > 0 ? span(n, lo) : 0;
+    buf[0].whole = true;
+    for (int k = 0; k < kVectors; ++k) fillRows<kWeighted>(g, buf[0], k, lo, count, tally[k]);
+    for (int blk = 0; count > 0; ++blk) {
+        const RowBlock& cur = buf[blk & 1];
+        RowBlock& next = buf[(blk + 1) & 1];
+        int64_t nextLo = 0;
+        const int nextCount = lo > 0 ? span(lo, nextLo) : 0;
+        prefetchAhead(g, nextLo);
+        // A share of this block's rows (from its last), then one vector of
+        // the next block.
+        int r = count;
+        if (nextCount > 0) {
+            static_assert(kBlockRows % kVectors == 0, "rows shared evenly between the vectors of the next block");
+            next.whole = true;
+            for (int k = 0; k < kVectors; ++k) {
+                const int end = std::max(r - kBlockRows / kVectors, 0);
+                updates(cur, r, end);
+                r = end;
+                fillRows<kWeighted>(g, next, k, nextLo, nextCount, tally[k]);
+            }
+        }
+        updates(cur, r, 0);
+        lo = nextLo;
+        count = nextCount;
+    }
+    alignas(32) int64_t t[kWeightedSetsGroup];
+    for (int k = 0; k < kVectors; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t + 4 * k), tally[k]);
+        _mm256_storeu_pd(Wl + 4 * k, W[k]);
+        _mm256_storeu_pd(meanl + 4 * k, mean[k]);
+        _mm256_storeu_pd(Sl + 4 * k, S[k]);
+    }
+    for (int j = 0; j < kWeightedSetsGroup; ++j) counted[j] = kWeighted ? t[j] : int64_t(Wl[j]);
 }
 
 __attribute__((target("avx2"))) void groupAvx2(const float* values, const float* weights, const float* weights2,
                                               int64_t n, int64_t stride, int64_t sets, int64_t setStride,
                                               float* out, int64_t outStride) {
-    constexpr int kVectors = int(kWeightedSetsGroup / 4);
-    const float* v[kVectors][4];
-    const float* w1[kVectors][4];
-    const float* w2[kVectors][4];
-    bool real[kVectors][4];
-    for (int k = 0; k < kVectors; ++k)
-        for (int l = 0; l < 4; ++l) {
-            const int64_t j = 4 * k + l < sets ? 4 * k + l : 0;
-            real[k][l] = 4 * k + l < sets;
-            v[k][l] = values + j * setStride;
-            w1[k][l] = weights ? weights + j * setStride : nullptr;
-            w2[k][l] = weights2 ? weights2 + j * setStride : nullptr;
-        }
-    const int vectors = int((sets + 3) / 4);
-    Lanes4 m[kVectors];
-    __m256d live[kVectors];
-    for (int k = 0; k < kVectors; ++k) {
-        m[k] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
-        live[k] = _mm256_castsi256_pd(_mm256_set_epi64x(real[k][3] ? -1 : 0, real[k][2] ? -1 : 0,
-                                                        real[k][1] ? -1 : 0, real[k][0] ? -1 : 0));
+    GroupLayout g;
+    for (int j = 0; j < kWeightedSetsGroup; ++j) {
+        const int64_t s = j < sets ? j : 0;
+        g.v[j] = values + s * setStride;
+        g.w1[j] = weights ? weights + s * setStride : nullptr;
+        g.w2[j] = weights2 ? weights2 + s * setStride : nullptr;
     }
-    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    const __m256d tiny = _mm256_set1_pd(std::numeric_limits<double>::min());
-    // One row of every vector: its value and weight, whether they count, the update.
-    auto step = [&](int k, __m256d x, __m256d w) {
-        __m256d counts = _mm256_and_pd(live[k], _mm256_cmp_pd(x, x, _CMP_ORD_Q));
-        if (weights) {
-            const __m256d a = _mm256_and_pd(w, absMask);
-            counts = _mm256_and_pd(counts, _mm256_and_pd(_mm256_cmp_pd(a, inf, _CMP_LT_OQ),
-                                                         _mm256_cmp_pd(a, tiny, _CMP_GE_OQ)));
-        }
-        update4(m[k], x, w, counts);
-    };
-    auto weightAt = [&](int k, int64_t at) {
-        if (!weights) return one;
-        const __m256d w = gather4(w1[k], at);
-        return weights2 ? _mm256_mul_pd(half, _mm256_add_pd(w, gather4(w2[k], at))) : w;
-    };
-    // Contiguous sets (one per column) are read four rows at a time and
-    // transposed; the rows above the last whole four go first, one by one,
-    // so that every set is still visited from its last row to its first.
-    const int64_t single = stride == 1 ? n % 4 : n;
-    for (int64_t i = n - 1; i >= n - single; --i)
-        for (int k = 0; k < vectors; ++k) step(k, gather4(v[k], i * stride), weightAt(k, i * stride));
-    auto rows4 = [](const float* const* p, int64_t at, __m256d out[4]) {
-        __m128 r0 = _mm_loadu_ps(p[0] + at), r1 = _mm_loadu_ps(p[1] + at);
-        __m128 r2 = _mm_loadu_ps(p[2] + at), r3 = _mm_loadu_ps(p[3] + at);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        out[0] = _mm256_cvtps_pd(r0);
-        out[1] = _mm256_cvtps_pd(r1);
-        out[2] = _mm256_cvtps_pd(r2);
-        out[3] = _mm256_cvtps_pd(r3);
-    };
-    for (int64_t i = n - single - 4; i >= 0; i -= 4) {
-        for (int k = 0; k < vectors; ++k) {
-            __m256d x[4], w[4] = {one, one, one, one};
-            rows4(v[k], i, x);
-            if (weights) {
-                rows4(w1[k], i, w);
-                if (weights2) {
-                    __m256d w2v[4];
-                    rows4(w2[k], i, w2v);
-                    for (int r = 0; r < 4; ++r) w[r] = _mm256_mul_pd(half, _mm256_add_pd(w[r], w2v[r]));
-                }
-            }
-            for (int r = 3; r >= 0; --r) step(k, x[r], w[r]);
-        }
-    }
-    for (int k = 0; k < vectors; ++k) {
-        alignas(32) double W[4], mean[4], S[4], cnt[4];
-        _mm256_store_pd(W, m[k].W);
-        _mm256_store_pd(mean, m[k].mean);
-        _mm256_store_pd(S, m[k].S);
-        _mm256_store_pd(cnt, m[k].n);
-        for (int l = 0; l < 4 && 4 * k + l < sets; ++l) {
-            if (cnt[l] == 0) continue;
-            WeightedMoments r;
-            r.W = W[l];
-            r.mean = mean[l];
-            r.S = S[l];
-            r.n = int64_t(cnt[l]);
-            float* o = out + 4 * k + l;
-            o[0] = float(r.mean);
-            o[outStride] = float(r.sampleSD());
-            o[2 * outStride] = float(r.n);
-        }
+    g.stride = stride;
+    g.contiguous = stride == 1;
+    g.adjacent = setStride == 1 && sets == kWeightedSetsGroup;
+    int64_t counted[kWeightedSetsGroup];
+    double W[kWeightedSetsGroup], mean[kWeightedSetsGroup], S[kWeightedSetsGroup];
+    if (weights)
+        runGroup<true>(g, n, W, mean, S, counted);
+    else
+        runGroup<false>(g, n, W, mean, S, counted);
+    for (int j = 0; j < sets; ++j) {
+        if (counted[j] == 0) continue;
+        WeightedMoments m;
+        m.W = W[j];
+        m.mean = mean[j];
+        m.S = S[j];
+        m.n = counted[j];
+        float* o = out + j;
+        o[0] = float(m.mean);
+        o[outStride] = float(m.sampleSD());
+        o[2 * outStride] = float(m.n);
     }
 }
 

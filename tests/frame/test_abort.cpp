@@ -88,6 +88,18 @@ TEST_F(Abort, QuartilesStopBeforeTheirSort) {
     EXPECT_LT(latency, 1000.0);
 }
 
+TEST_F(Abort, ASweepStoppedBeforeItsOutputsLeavesTheirWaves) {
+    orvo::setParallelThreads(1);   // 10^8 samples then take well over a second
+    ok("Make/O sweep = {1, 2, 3}; Make/O inverse = {4, 5}");
+    const std::string sweepBefore = describeWave("sweep"), inverseBefore = describeWave("inverse");
+    double latency = 0;
+    int rc = runInterrupted("Orvo_SignalSweep/PNTS=1e8/RAMP={1e300}/INV=inverse 48000, 20, 20000, sweep", 20, latency);
+    ASSERT_EQ(rc, HOST_ABORTED) << host->lastError();
+    // Stopped with its samples: neither output replaced its wave.
+    EXPECT_EQ(describeWave("sweep"), sweepBefore);
+    EXPECT_EQ(describeWave("inverse"), inverseBefore);
+}
+
 TEST_F(Abort, WorkInPlaceRunsToItsEndAndTheNextCommandStops) {
     orvo::setParallelThreads(1);
     const int rows = 200, cols = 500000;

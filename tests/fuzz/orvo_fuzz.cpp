@@ -42,6 +42,7 @@
 #include "frame/result_codes.h"
 #include "host/host_api.h"
 #include "host/host_state.h"
+#include "host/script.h"
 #include "tests/fuzz/call_generator.h"
 
 extern char** environ;
@@ -280,19 +281,47 @@ int runWorker(const Options& o) {
             if (!(s.notBuilt > 2 && s.notBuilt * 2 > s.calls) || gen.chance(0.05)) break;
             op = &ops[gen.below(ops.size())];
         }
-        std::string command = gen.call(*op);
-        log(command);
-        std::map<std::string, WaveState> before;
-        collect(h.state().root.get(), before, nullptr);
-        h.clearHistory();
-        {
-            std::lock_guard<std::mutex> lock(runningMutex);
-            running = command;
+        // A garbled call may hold several commands (a ';' put in): each runs
+        // on its own line, so that a failure is judged against the waves as
+        // the command before it left them.
+        int rc = 0;
+        for (const std::string& command : host::commandsOf(gen.call(*op))) {
+            log(command);
+            std::map<std::string, WaveState> before;
+            collect(h.state().root.get(), before, nullptr);
+            h.clearHistory();
+            {
+                std::lock_guard<std::mutex> lock(runningMutex);
+                running = command;
+            }
+            gCallStart.store(Clock::now().time_since_epoch().count());
+            rc = h.execute(command, "fuzz", line);
+            gCallStart.store(0);
+            h.setAbort(false);
+
+            const std::string prefix = "error " + std::to_string(rc) + " at ";
+            if (rc != 0 && (h.errors().empty() || h.errors().back().rfind(prefix, 0) != 0))
+                finding("code " + std::to_string(rc) + " without its error line (" + h.lastError() + ")", command,
+                        script);
+            if (rc == 0 && !h.errors().empty()) finding("success with an error line: " + h.lastError(), command, script);
+            std::map<std::string, WaveState> after;
+            std::vector<std::string> badShapes;
+            collect(h.state().root.get(), after, &badShapes);
+            if (!badShapes.empty()) finding("wave " + badShapes[0] + " has a size after a 0", command, script);
+            // A call asked to stop (3003 in the table) may have changed what it wrote.
+            if (rc != 0 && rc != HOST_ABORTED) {
+                for (const auto& [path, was] : before) {
+                    auto it = after.find(path);
+                    if (it == after.end())
+                        finding("a failed call (" + h.lastError() + ") removed wave " + path, command, script);
+                    if (!(it->second == was))
+                        finding("a failed call (" + h.lastError() + ") changed wave " + path + ":" +
+                                    describe(was, it->second),
+                                command, script);
+                }
+            }
+            if (rc != 0) break;
         }
-        gCallStart.store(Clock::now().time_since_epoch().count());
-        int rc = h.execute(command, "fuzz", line);
-        gCallStart.store(0);
-        h.setAbort(false);
 
         OpStats& s = stats[op->name];
         ++s.calls;
@@ -302,25 +331,6 @@ int runWorker(const Options& o) {
         }
         else ++s.codes[rc];
         if (rc == ORVO_NOT_BUILT) ++s.notBuilt;
-
-        const std::string prefix = "error " + std::to_string(rc) + " at ";
-        if (rc != 0 && (h.errors().empty() || h.errors().back().rfind(prefix, 0) != 0))
-            finding("code " + std::to_string(rc) + " without its error line (" + h.lastError() + ")", command, script);
-        if (rc == 0 && !h.errors().empty()) finding("success with an error line: " + h.lastError(), command, script);
-        std::map<std::string, WaveState> after;
-        std::vector<std::string> badShapes;
-        collect(h.state().root.get(), after, &badShapes);
-        if (!badShapes.empty()) finding("wave " + badShapes[0] + " has a size after a 0", command, script);
-        // A call asked to stop (3003 in the table) may have changed what it wrote.
-        if (rc != 0 && rc != HOST_ABORTED) {
-            for (const auto& [path, was] : before) {
-                auto it = after.find(path);
-                if (it == after.end()) finding("a failed call (" + h.lastError() + ") removed wave " + path, command, script);
-                if (!(it->second == was))
-                    finding("a failed call (" + h.lastError() + ") changed wave " + path + ":" + describe(was, it->second),
-                            command, script);
-            }
-        }
     }
     done.store(true);
     watchdog.join();
@@ -361,10 +371,13 @@ int runParent(const Options& o, const char* self) {
     setenv("OMP_NUM_THREADS", std::to_string(std::max(2L, cores / o.jobs)).c_str(), 0);
     setenv("OMP_WAIT_POLICY", "passive", 0);
     if (kSanitized) {
-        // Memory a hostile value asks for ends as a report (a finding), not as the machine's.
+        // Memory a hostile value asks for ends as a report (a finding), not as
+        // the machine's. A single request above 2 GB fails as it would on a
+        // smaller machine (null, or bad_alloc): the operation must answer NOMEM.
         std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
         if (asan.find("hard_rss_limit_mb") == std::string::npos) asan += ":hard_rss_limit_mb=3072";
         if (asan.find("max_allocation_size_mb") == std::string::npos) asan += ":max_allocation_size_mb=2048";
+        if (asan.find("allocator_may_return_null") == std::string::npos) asan += ":allocator_may_return_null=1";
         setenv("ASAN_OPTIONS", asan.c_str(), 1);
     }
     std::map<std::string, OpStats> total;

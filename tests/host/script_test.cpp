@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "host/script.h"
 #include "tests/host/fixture.h"
 
 namespace {
@@ -192,6 +194,14 @@ TEST_F(Script, TheSessionAsksForMoreLinesInsideABlock) {
     EXPECT_FALSE(host->needsMoreLines("endfor\n"));           // a fault, reported when run
     EXPECT_FALSE(host->needsMoreLines("print 1\n"));
     EXPECT_FALSE(host->needsMoreLines("for (i = 0; i < 3)\n"));   // a bad header is not open
+}
+
+TEST(ScriptText, SplitsIntoTheCommandsItRuns) {
+    using Commands = std::vector<std::string>;
+    EXPECT_EQ(orvo::host::commandsOf("Make/O a = {1; 2}; a[0] = 3 // x; y"), Commands({"Make/O a = {1; 2}", " a[0] = 3 "}));
+    EXPECT_EQ(orvo::host::commandsOf("for (i = 0; i < 2; i += 1); print \"a;b\"\nendfor"),
+              Commands({"for (i = 0; i < 2; i += 1)", " print \"a;b\"", "endfor"}));
+    EXPECT_EQ(orvo::host::commandsOf("Orvo_Stats w;"), Commands({"Orvo_Stats w", ""}));
 }
 
 TEST_F(Script, BlockWordsCannotNameVariables) {

@@ -253,6 +253,18 @@ TEST_F(NeuronsOp, DestinationsOfOneWaveAreRefusedBeforeAnyIsMade) {
     EXPECT_NE(host->wave("mx"), nullptr);
 }
 
+TEST_F(NeuronsOp, APopulationWithoutMemoryReplacesNoOtherOutput) {
+    HostOptions options;
+    options.waveBytesLimit = 8 << 20;   // a 2001 x 2001 population needs 16 MB
+    host = std::make_unique<Host>(options);
+    ASSERT_EQ(host->load(OrvoModule()), 0);
+    ok("Make/O hm = {1, 2, 3}; Make/O mx = {4, 5}");
+    expectRefused("Orvo_NeuronsIPD/N={2001, 2001} hm, mx, pop", NOMEM, {"hm", "mx"}, {"pop"});
+    expectRefused("Orvo_NeuronsILD/N={2001, 2001} hm, pop", NOMEM, {"hm"}, {"pop"});
+    ok("Orvo_NeuronsIPD/N={2001, 101} hm, mx, pop");
+    EXPECT_EQ(values("pop").size(), 2001u * 101u);
+}
+
 TEST_F(NeuronsOp, DefaultILDPopulation) {
     ok("Orvo_NeuronsILD il, iln");
     auto il = values("il");

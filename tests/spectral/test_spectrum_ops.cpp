@@ -1,5 +1,10 @@
 // Orvo_DFTSpectrum and Orvo_OctaveSmooth through command scripts, against
 // numpy's FFT and a literal band mean.
+#include <algorithm>
+
+#include "numeric/abort.h"
+#include "numeric/vdsp.h"
+#include "spectral/spectra.h"
 #include "tests/spectral/spectral_fixture.h"
 
 namespace orvo::test {
@@ -414,6 +419,32 @@ TEST_F(OctaveSmooth, ChecksAndDenominatorsThatAskForNothing) {
     ok("Orvo_OctaveSmooth 0, s");
     EXPECT_EQ(history(), "Orvo_OctaveSmooth: a band denominator of 0 gives no bands; nothing smoothed\n");
     EXPECT_EQ(values("s"), asDoubles(v));
+}
+
+// A hop of one point over a long signal asks for a DFT per sample: the
+// frames stop at their first poll once an abort is asked, and sum nothing.
+TEST(FrameSpectra, StopBetweenFramesOnceAnAbortIsAsked) {
+    SpectrumSpec spec;
+    spec.dftSize = 16384;
+    spec.rows = 2 * spec.dftSize;
+    spec.hop = 1;
+    const std::vector<float> x(size_t(spec.rows), 1.0f);
+    DFTSetupPtr setup(dftSetupCreateReal(spec.dftSize, kDFTForward));
+    ASSERT_TRUE(setup);
+    std::vector<double> sums(size_t(spec.dftSize), 0.0);
+    clearWorkStopped();
+    setAbortSource(+[] { return 1; });
+    const int rc = addFrameSpectra(setup.get(), spec, x.data(), nullptr, 0, getFrameCount(spec), true, true, sums.data());
+    setAbortSource(nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(workStopped());
+    clearWorkStopped();
+    EXPECT_EQ(std::count(sums.begin(), sums.end(), 0.0), spec.dftSize);
+    // Unasked, the same call sums every frame: the real DFT's packed DC of a
+    // constant 1 is 2N.
+    EXPECT_EQ(addFrameSpectra(setup.get(), spec, x.data(), nullptr, 0, 3, true, true, sums.data()), 0);
+    EXPECT_FALSE(workStopped());
+    EXPECT_NEAR(sums[0], 3.0 * 2.0 * double(spec.dftSize), 1e-3 * double(spec.dftSize));
 }
 
 }  // namespace

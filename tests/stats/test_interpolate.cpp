@@ -258,6 +258,10 @@ TEST_F(InterpolateTest, RefusalsLeaveTheInputAlone) {
         {"Orvo_Interpolate/D=Inf/T=1 y", 7},
         {"Orvo_Interpolate/N=5/T=1 empty", 15},
         {"Orvo_Interpolate/N=5/T=1/LOG y, xneg", 7},
+        // More points than the machine's memory holds.
+        {"Orvo_Interpolate/N=1e14/T=1/DEST=out y", NOMEM},
+        {"Orvo_Interpolate/N=1e12/T=1 y2", NOMEM},
+        {"Orvo_Interpolate/D=1e-13/T=1 y", NOMEM},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.command), c.code) << c.command;

@@ -1,0 +1,140 @@
+#include "numeric/crossing_scan.h"
+
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ORVO_SCAN_AVX2 1
+#endif
+
+namespace orvo {
+namespace {
+
+// For each 8-bit mask, the positions of its set bits in ascending order, one
+// byte each (the bytes past the last set bit are never counted).
+struct BitPositions {
+    uint64_t of[256];
+};
+
+constexpr BitPositions makeBitPositions() {
+    BitPositions t{};
+    for (int m = 0; m < 256; ++m) {
+        uint64_t packed = 0;
+        int n = 0;
+        for (int b = 0; b < 8; ++b)
+            if (m & (1 << b)) packed |= static_cast<uint64_t>(b) << (8 * n++);
+        t.of[m] = packed;
+    }
+    return t;
+}
+
+constexpr BitPositions kBitPositions = makeBitPositions();
+
+inline bool opposite(float a, float b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
+
+int64_t signChangesScalar(const float* s, int64_t i, int64_t from, int64_t to, int32_t* at, int64_t n) {
+    for (; i <= to; ++i)
+        if (opposite(s[i], s[i + 1])) at[n++] = static_cast<int32_t>(i - from);
+    return n;
+}
+
+int64_t differenceSignChangesScalar(const float* x, int64_t rows, int64_t i, int64_t from, int64_t to,
+                                    int32_t* at, int64_t n) {
+    if (i > to) return n;
+    float a = differenceAt(x, rows, i);
+    for (; i <= to; ++i) {
+        const float b = differenceAt(x, rows, i + 1);
+        if (opposite(a, b)) at[n++] = static_cast<int32_t>(i - from);
+        a = b;
+    }
+    return n;
+}
+
+#if ORVO_SCAN_AVX2
+
+// Compiled for AVX2 alone (no FMA: nothing is fused, so every lane rounds as
+// the scalar code does) and chosen at run time.
+#define ORVO_SCAN_TARGET __attribute__((target("avx2,popcnt")))
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return yes;
+}
+
+// Appends base + the positions of mask's set bits to at[n...]; always stores
+// eight entries (the slack), counts only the set ones.
+ORVO_SCAN_TARGET inline int64_t appendPositions(int32_t* at, int64_t n, unsigned mask, int64_t base) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kBitPositions.of[mask]));
+    const __m256i positions =
+        _mm256_add_epi32(_mm256_cvtepu8_epi32(bytes), _mm256_set1_epi32(static_cast<int32_t>(base)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + n), positions);
+    return n + __builtin_popcount(mask);
+}
+
+ORVO_SCAN_TARGET inline unsigned oppositeMask(__m256 a, __m256 b) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_cmp_ps(b, zero, _CMP_LT_OQ));
+    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_LT_OQ), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(down, up)));
+}
+
+ORVO_SCAN_TARGET int64_t signChangesAvx2(const float* s, int64_t from, int64_t to, int32_t* at) {
+    int64_t n = 0, i = from;
+    for (; i + 7 <= to; i += 8)
+        n = appendPositions(at, n, oppositeMask(_mm256_loadu_ps(s + i), _mm256_loadu_ps(s + i + 1)), i - from);
+    return signChangesScalar(s, i, from, to, at, n);
+}
+
+ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
+                                                   int32_t* at) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 inf = _mm256_set1_ps(INFINITY);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    int64_t n = 0, i = from;
+    // Eight positions i..i+7 read x[i-1..i+9]; d[i+8] must still be a
+    // central difference.
+    for (; i + 7 <= to && i + 9 <= rows - 1; i += 8) {
+        const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i);
+        const __m256 xp = _mm256_loadu_ps(x + i + 1), xpp = _mm256_loadu_ps(x + i + 2);
+        // x[i-1..i+6] and x[i+2..i+9] cover every sample read.
+        const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(xm, magnitude), inf, _CMP_LT_OQ),
+                                            _mm256_cmp_ps(_mm256_and_ps(xpp, magnitude), inf, _CMP_LT_OQ));
+        if (_mm256_movemask_ps(finite) != 0xFF) {
+            n = differenceSignChangesScalar(x, rows, i, from, i + 7, at, n);
+            continue;
+        }
+        const __m256 back = _mm256_sub_ps(x0, xm), ahead = _mm256_sub_ps(xp, x0), next = _mm256_sub_ps(xpp, xp);
+        const __m256 d0 = _mm256_mul_ps(_mm256_add_ps(back, ahead), half);
+        const __m256 d1 = _mm256_mul_ps(_mm256_add_ps(ahead, next), half);
+        n = appendPositions(at, n, oppositeMask(d0, d1), i - from);
+    }
+    return differenceSignChangesScalar(x, rows, i, from, to, at, n);
+}
+
+#endif
+
+}  // namespace
+
+float differenceAt(const float* x, int64_t rows, int64_t i) {
+    const float prev = x[i - 1], cur = x[i];
+    if (i >= rows - 1) return (std::isfinite(prev) && std::isfinite(cur)) ? cur - prev : 0.0f;
+    const float next = x[i + 1];
+    return (std::isfinite(prev) && std::isfinite(cur) && std::isfinite(next)) ? ((cur - prev) + (next - cur)) * 0.5f
+                                                                               : 0.0f;
+}
+
+int64_t findSignChanges(const float* s, int64_t from, int64_t to, int32_t* at) {
+#if ORVO_SCAN_AVX2
+    if (haveAvx2()) return signChangesAvx2(s, from, to, at);
+#endif
+    return signChangesScalar(s, from, from, to, at, 0);
+}
+
+int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at) {
+#if ORVO_SCAN_AVX2
+    if (haveAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at);
+#endif
+    return differenceSignChangesScalar(x, rows, from, from, to, at, 0);
+}
+
+}  // namespace orvo
