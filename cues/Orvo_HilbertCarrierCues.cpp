@@ -109,6 +109,17 @@ struct HilbertCues {
     float* out[kOutputs] = {};
 };
 
+// The fused pass's plain loops compiled twice, for AVX2 and for any x86-64,
+// the one to run chosen at load time.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ORVO_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ORVO_AVX2_CLONES
+#define ORVO_AVX2_CLONES
+#endif
+
 // Samples per block of the fused pass: every array of a block stays in the
 // first-level cache.
 constexpr int64_t kBlock = 1024;
@@ -140,7 +151,8 @@ inline float differenceAt(const float* s, int64_t r, int64_t n) {
 // stretch, each sample touched once. The unwrap runs from the stretch's
 // first sample; every output takes rows o .. o + L - 1. Returns false when a
 // vector unwrap met a step that is no wrap (the caller then runs the exact form).
-__attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc, Ear (&ears)[2], float fa) {
+ORVO_AVX2_CLONES bool fusedHilbertCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc,
+                                        Ear (&ears)[2], float fa) {
     using namespace orvo;
     const int64_t N = hc.dftSize, L = hc.cueRows, o = hc.offset, C = bank.channels;
     float* const* out = hc.out;
@@ -286,7 +298,9 @@ bool doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const Hilbert
     HilbertScratchPool::Lease left(pool), right(pool);
     HilbertScratch* scratch[2] = {&*left, &*right};
     Ear ears[2];
-    std::vector<float> work(static_cast<size_t>(2 * 6 * (kBlock + 2)));
+    // Six block arrays per ear, in the left ear's spare scratch.
+    constexpr int64_t kWork = 2 * 6 * (kBlock + 2);
+    if (!left->work.reserve(kWork)) return false;
     for (int ear = 0; ear < 2; ++ear) {
         const float* in = bank.samples + (a + ear * C) * hc.stride + hc.transformStart;
         if (getHilbertTransform(setup, in, available, *scratch[ear]) != 0) return false;
@@ -294,7 +308,7 @@ bool doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const Hilbert
         e.x = scratch[ear]->x.data();
         e.h = scratch[ear]->h.data();
         e.exact = !phaseKernelsVectorised() || !allFinite(e.x, N) || !allFinite(e.h, N);
-        float* w = work.data() + ear * 6 * (kBlock + 2);
+        float* w = left->work.data() + ear * 6 * (kBlock + 2);
         e.phi = w, e.u = w + (kBlock + 2), e.rate = w + 2 * (kBlock + 2), e.tau = w + 3 * (kBlock + 2);
         e.env = w + 4 * (kBlock + 2), e.envDB = w + 5 * (kBlock + 2);
     }
