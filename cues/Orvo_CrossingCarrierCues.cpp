@@ -317,14 +317,8 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     bank.firstRow = range.first;
     bank.lastRow = range.specified ? range.last : rows;
     std::vector<ChannelCues> results(static_cast<size_t>(C));
-    {
-        CarrierScratchPool pool;
-        parallelFor(C, [&](int64_t c) {
-            std::unique_ptr<CarrierScratch> scratch = pool.take();
-            doCrossingCarrierCues(c, bank, cues, lo, hi, *scratch, results[c]);
-            pool.give(std::move(scratch));
-        });
-    }
+    CarrierPool pool(cues);
+    parallelFor(C, [&](int64_t c) { doCrossingCarrierCues(c, bank, cues, lo, hi, pool, results[c]); });
 
     // 11-12. The rows kept: the largest count, or N - 1 when none or all fit.
     int64_t largest = 0;

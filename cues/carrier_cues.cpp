@@ -13,6 +13,7 @@
 
 #include "cues/envelope_weights.h"
 #include "frame/host_interface.h"
+#include "frame/wave_helpers.h"
 #include "numeric/interpolation.h"
 #include "numeric/statistics.h"
 
@@ -928,7 +929,7 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
-std::unique_ptr<CarrierScratch> CarrierScratchPool::take() {
+std::unique_ptr<CarrierScratch> CarrierPool::take() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!free_.empty()) {
@@ -937,16 +938,53 @@ std::unique_ptr<CarrierScratch> CarrierScratchPool::take() {
             return s;
         }
     }
-    return std::make_unique<CarrierScratch>();
+    // A new task's scratch, sized for the largest channel at once.
+    auto s = std::make_unique<CarrierScratch>();
+    const int64_t listSize = cues_.crossingCapacity + kCrossingListSpare;
+    s->lists = block(4 * listSize);
+    std::fill(s->lists, s->lists + 4 * listSize, kNaN);
+    auto reserve = [](auto& v, int64_t n) {
+        v.reserve(static_cast<size_t>(n));
+        adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(v[0])));
+    };
+    if (cues_.levels)
+        for (SplineKnotTerms* t : {&s->termsL, &s->termsR}) {
+            reserve(t->levels, listSize);
+            reserve(t->sig, listSize);
+            reserve(t->rhs, listSize);
+        }
+    reserve(s->pairing.cues, cues_.cueRows);
+    if (cues_.levels) reserve(s->pairing.levels, cues_.cueRows);
+    return s;
 }
 
-void CarrierScratchPool::give(std::unique_ptr<CarrierScratch> scratch) {
+void CarrierPool::give(std::unique_ptr<CarrierScratch> scratch) {
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(scratch));
 }
 
-void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
-                           CarrierScratch& scratch, ChannelCues& result) {
+float* CarrierPool::block(int64_t count) {
+    // Chunks of 64 MB or more (16 M floats), handed out front to back; what a chunk does
+    // not hand out is never touched.
+    constexpr int64_t kChunk = int64_t(16) << 20;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count > chunkFree_) {
+        const int64_t size = std::max(kChunk, count);
+        chunks_.emplace_back(new float[static_cast<size_t>(size)]);
+        adviseSequentialFill(chunks_.back().get(), size * static_cast<int64_t>(sizeof(float)));
+        next_ = chunks_.back().get();
+        chunkFree_ = size;
+    }
+    float* at = next_;
+    next_ += count;
+    chunkFree_ -= count;
+    return at;
+}
+
+namespace {
+
+void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi, CarrierPool& pool,
+                 CarrierScratch& scratch, ChannelCues& result) {
     result = ChannelCues{};
     if (CheckAbort(0)) return;
     const double fcd = bank.centerFreqs[c];
@@ -961,11 +999,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     // channel: only the entries an earlier channel wrote are set back to NaN.
     const int64_t W = cues.crossingCapacity;
     const int64_t listSize = W + kCrossingListSpare;
-    if (static_cast<int64_t>(scratch.lists.size()) != 4 * listSize) {
-        scratch.lists.assign(static_cast<size_t>(4 * listSize), kNaN);
-        scratch.listDirty[0] = scratch.listDirty[1] = 0;
-    }
-    float* tL = scratch.lists.data();
+    float* tL = scratch.lists;
     float* yL = tL + listSize;
     float* tR = yL + listSize;
     float* yR = tR + listSize;
@@ -1007,8 +1041,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     int64_t blockSize = 0;
     for (bool w : want) blockSize += w ? rowsHere : 0;
     if (cues.keepCrossings) blockSize += 2 * (nL + nR);
-    result.block.reset(new float[static_cast<size_t>(blockSize)]);
-    float* at = result.block.get();
+    float* at = pool.block(blockSize);
     for (size_t k = 0; k < std::size(slots); ++k)
         if (want[k]) *slots[k] = at, at += rowsHere;
     if (cues.keepCrossings) {
@@ -1112,6 +1145,15 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
         scratch.columns.resize(std::max<size_t>(scratch.columns.size(), static_cast<size_t>(std::max<int64_t>(n, 1))));
         getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.columns.data());
     }
+}
+
+}  // namespace
+
+void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
+                           CarrierPool& pool, ChannelCues& result) {
+    std::unique_ptr<CarrierScratch> held = pool.take();
+    channelCues(c, bank, cues, lo, hi, pool, *held, result);
+    pool.give(std::move(held));
 }
 
 }  // namespace orvo
