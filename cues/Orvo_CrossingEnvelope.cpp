@@ -76,6 +76,12 @@ struct Orvo_CrossingEnvelopeParams {
     int calledFromMacro;
 };
 
+namespace {
+// Output size from which the columns are written with stores that bypass the
+// caches: beyond the last-level cache the values would only evict others.
+constexpr int64_t kStreamBytes = int64_t(32) << 20;
+}  // namespace
+
 int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     using namespace orvo;
     static const char kOp[] = "Orvo_CrossingEnvelope";
@@ -239,17 +245,15 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     float* countValues = nullptr;
     if (wantN)
         if (int err = prepare(counts, "s", kDestReplace, channels, dims[2], dims[3], 0, &countValues)) return err;
-    parallelForWork(columnsTotal, kept * columnsTotal * askedCount, [&](int64_t c) {
+    // Outputs larger than the caches are written past them.
+    const int64_t written = kept * columnsTotal * askedCount;
+    const bool stream = written * static_cast<int64_t>(sizeof(float)) >= kStreamBytes;
+    parallelForWork(columnsTotal, written, [&](int64_t c) {
         for (int j = 0; j < askedCount; ++j) {
             const int o = asked[j];
             float* to = data[o] + c * kept;
-            if (!done[c]) {
-                std::fill(to, to + kept, 0.0f);
-                continue;
-            }
-            const float* from = stage[o].get() + offset[c];
-            std::copy(from, from + found[c], to);
-            fillNaN(to + found[c], kept - found[c]);
+            if (!done[c]) std::fill(to, to + kept, 0.0f);
+            else writeEnvelopeColumn(to, stage[o].get() + offset[c], found[c], kept, stream);
         }
     });
     if (countValues)

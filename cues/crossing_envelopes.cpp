@@ -8,6 +8,8 @@
 #include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
 
+#include <cstdint>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define ORVO_ENVELOPE_AVX2 1
@@ -109,9 +111,19 @@ ORVO_ENVELOPE_TARGET inline __m256d widenHalf(__m256 v, int h) {
 ORVO_ENVELOPE_TARGET unsigned recordEightAvx2(const Search& s, const EnvelopeRows& o, int64_t k, int64_t start,
                                               const int32_t* at, double* p8, float* v8) {
     const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const float* base = s.x + start;
-    const __m256 xm = _mm256_i32gather_ps(base - 1, idx, 4), x0 = _mm256_i32gather_ps(base, idx, 4);
-    const __m256 xp = _mm256_i32gather_ps(base + 1, idx, 4), xpp = _mm256_i32gather_ps(base + 2, idx, 4);
+    // The four samples x[i-1..i+2] around each position, one load each,
+    // turned into four vectors of eight (lane q: position q).
+    const float* base = s.x + start - 1;
+    __m256 r[4];
+    for (int q = 0; q < 4; ++q)
+        r[q] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + at[q])), _mm_loadu_ps(base + at[q + 4]),
+                                    1);
+    const __m256 lo01 = _mm256_unpacklo_ps(r[0], r[1]), hi01 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 lo23 = _mm256_unpacklo_ps(r[2], r[3]), hi23 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
+    const __m256 x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
+    const __m256 xp = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
+    const __m256 xpp = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 inf = _mm256_set1_ps(INFINITY);
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -227,6 +239,30 @@ int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t 
     bool overflow = false;
     *count = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, out, overflow);
     return overflow ? 1 : 0;
+}
+
+void writeEnvelopeColumn(float* to, const float* from, int64_t count, int64_t rows, bool stream) {
+#if defined(__x86_64__)
+    if (stream) {
+        auto value = [&](int64_t r) { return r < count ? from[r] : kNaN; };
+        int64_t i = 0;
+        for (; i < rows && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i) to[i] = value(i);
+        for (; i + 4 <= count; i += 4) _mm_stream_ps(to + i, _mm_loadu_ps(from + i));
+        if (i < count && i + 4 <= rows) {
+            _mm_stream_ps(to + i, _mm_setr_ps(value(i), value(i + 1), value(i + 2), value(i + 3)));
+            i += 4;
+        }
+        const __m128 nan = _mm_set1_ps(kNaN);
+        for (; i + 4 <= rows; i += 4) _mm_stream_ps(to + i, nan);
+        for (; i < rows; ++i) to[i] = value(i);
+        _mm_sfence();
+        return;
+    }
+#else
+    (void)stream;
+#endif
+    std::copy(from, from + count, to);
+    std::fill(to + count, to + rows, kNaN);
 }
 
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,

@@ -36,6 +36,10 @@ bool hasFiniteFrequency(const FilterBank& bank, int64_t column);
 int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& out,
                  int64_t* count);
 
+// One output column of `rows` rows: the `count` values of `from`, then NaN.
+// With stream the stores bypass the caches (for outputs larger than them).
+void writeEnvelopeColumn(float* to, const float* from, int64_t count, int64_t rows, bool stream);
+
 // The same search reduced to times and Pa levels, into blocks of `budget`
 // rows per column (column c at c * budget): rows from the count on are NaN,
 // counts[column] is the count. `scratch` is not used (the search forms no

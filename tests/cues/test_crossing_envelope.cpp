@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cues/crossing_envelopes.h"
 #include "tests/support/orvo_test.h"
 
 namespace orvo::test {
@@ -191,6 +192,33 @@ TEST_F(CrossingEnvelope, ResultCodes) {
     ok("Orvo_CrossingEnvelope/CF=5/CFS=cfInf/PA/XN/TR=0 sig\nVariable r = DimSize(sig_EnvPa, 0)");
     EXPECT_EQ(var("r"), 300);
     EXPECT_NE(history().find("Orvo_CrossingEnvelope: /F flag overridden by /CFs flag."), std::string::npos);
+}
+
+// An output column is its values, then NaN to the last row, whether the
+// stores go through the caches or past them, wherever the column starts.
+TEST(EnvelopeColumn, ValuesThenNaNStreamedOrNot) {
+    std::vector<float> from(40);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<float>(i) + 0.5f;
+    struct Case {
+        int64_t start, count, rows;
+    } cases[] = {{0, 0, 1}, {0, 40, 40}, {1, 5, 3 + 5}, {3, 17, 33}, {2, 0, 21}, {0, 1, 2}, {1, 7, 7}, {5, 38, 39}};
+    for (const Case& c : cases)
+        for (bool stream : {false, true}) {
+            std::vector<float> out(64 + 8, -1.0f);
+            float* to = out.data() + c.start;
+            writeEnvelopeColumn(to, from.data(), c.count, c.rows, stream);
+            for (int64_t r = 0; r < c.rows; ++r) {
+                if (r < c.count) {
+                    EXPECT_EQ(to[r], from[r]) << r;
+                } else {
+                    EXPECT_TRUE(std::isnan(to[r])) << r;
+                }
+            }
+            EXPECT_EQ(to[c.rows], -1.0f) << "past the column";
+            if (c.start > 0) {
+                EXPECT_EQ(to[-1], -1.0f) << "before the column";
+            }
+        }
 }
 
 }  // namespace
