@@ -194,22 +194,35 @@ TEST_F(CrossingEnvelope, ResultCodes) {
     EXPECT_NE(history().find("Orvo_CrossingEnvelope: /F flag overridden by /CFs flag."), std::string::npos);
 }
 
-// An output column is its values, then NaN to the last row, whether the
-// stores go through the caches or past them, wherever the column starts.
-TEST(EnvelopeColumn, ValuesThenNaNStreamedOrNot) {
-    std::vector<float> from(40);
-    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<float>(i) + 0.5f;
+// An output column is the values of its runs, then NaN to the last row,
+// whether the stores go through the caches or past them, wherever the column
+// and its runs start.
+TEST(EnvelopeColumn, RunsThenNaNStreamedOrNot) {
+    std::vector<float> stage(40);
+    for (size_t i = 0; i < stage.size(); ++i) stage[i] = static_cast<float>(i) + 0.5f;
     struct Case {
-        int64_t start, count, rows;
-    } cases[] = {{0, 0, 1}, {0, 40, 40}, {1, 5, 3 + 5}, {3, 17, 33}, {2, 0, 21}, {0, 1, 2}, {1, 7, 7}, {5, 38, 39}};
+        int64_t start;
+        std::vector<StagedRun> runs;
+        int64_t rows;
+    } cases[] = {{0, {}, 1},
+                 {0, {{0, 40}}, 40},
+                 {1, {{0, 5}}, 8},
+                 {3, {{2, 17}}, 33},
+                 {2, {}, 21},
+                 {0, {{7, 1}}, 2},
+                 {1, {{0, 7}}, 7},
+                 {5, {{1, 3}, {20, 9}, {4, 1}, {30, 10}}, 39},
+                 {2, {{0, 4}, {8, 4}}, 8}};
     for (const Case& c : cases)
         for (bool stream : {false, true}) {
+            std::vector<float> expected;
+            for (const StagedRun& r : c.runs) expected.insert(expected.end(), &stage[r.at], &stage[r.at] + r.n);
             std::vector<float> out(64 + 8, -1.0f);
             float* to = out.data() + c.start;
-            writeEnvelopeColumn(to, from.data(), c.count, c.rows, stream);
+            writeEnvelopeColumn(to, stage.data(), c.runs.data(), static_cast<int64_t>(c.runs.size()), c.rows, stream);
             for (int64_t r = 0; r < c.rows; ++r) {
-                if (r < c.count) {
-                    EXPECT_EQ(to[r], from[r]) << r;
+                if (r < static_cast<int64_t>(expected.size())) {
+                    EXPECT_EQ(to[r], expected[r]) << r;
                 } else {
                     EXPECT_TRUE(std::isnan(to[r])) << r;
                 }
