@@ -7,13 +7,15 @@
 //                                     IPD, ILD, cue times and counts at zero
 //                                     crossings; 1: extrema with ABL and envelopes
 //   BM_CrossingEnvelope/<threads>     Orvo_CrossingEnvelope, times and Pa levels
-//   BM_HilbertEnvelope/<threads>      Orvo_HilbertEnvelope/B=0/Pa of the bank's left
-//                                     ear: 64 columns x 480000 samples (30.7 M);
-//                                     bench/hilbert_vs_scipy.py sets scipy's
-//                                     hilbert beside it
-//   BM_HilbertCarrierCues/<threads>   Orvo_HilbertCarrierCues/ITD/ILD of the bank:
-//                                     two ears x 64 channels (61.4 M); the peer is
-//                                     scipy's hilbert of both ears
+//   BM_HilbertEnvelope/<threads>/<rows>
+//                                     Orvo_HilbertEnvelope/B=0/Pa of the bank's left
+//                                     ear: 64 columns x 480000 samples (30.7 M), or
+//                                     x 48000; bench/hilbert_vs_scipy.py sets
+//                                     scipy's hilbert beside it
+//   BM_HilbertCarrierCues/<threads>/<rows>
+//                                     Orvo_HilbertCarrierCues/ITD/ILD of the bank:
+//                                     two ears x 64 channels (61.4 M), or a tenth;
+//                                     the peer is scipy's hilbert of both ears
 //
 // Rates are ear-channel samples per second ("items_per_second"); the goal
 // is carrier cues (config 0) faster than the bank, config 1 within 2x.
@@ -94,17 +96,32 @@ void BM_CrossingEnvelope(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossingEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
 
-void BM_HilbertEnvelope(benchmark::State& state) {
-    runCommand(state, "Orvo_HilbertEnvelope/B=0/Pa leftEar", static_cast<int>(state.range(0)));
-    // One ear only.
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kChannels);
+// The Hilbert operations over all rows and over the first tenth of them
+// (range [0, rows]), for the growth of their time with the samples.
+void hilbertArgs(benchmark::internal::Benchmark* b) {
+    for (int64_t rows : {kRows, kRows / 10}) {
+        b->Args({1, rows});
+        if (parallelThreads() > 1) b->Args({parallelThreads(), rows});
+    }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
-BENCHMARK(BM_HilbertEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+
+std::string rowRange(int64_t rows) { return rows == kRows ? "" : "[0, " + std::to_string(rows) + "]"; }
+
+void BM_HilbertEnvelope(benchmark::State& state) {
+    const int64_t rows = state.range(1);
+    runCommand(state, "Orvo_HilbertEnvelope/B=0/Pa leftEar" + rowRange(rows), static_cast<int>(state.range(0)));
+    // One ear only.
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows * kChannels);
+}
+BENCHMARK(BM_HilbertEnvelope)->Apply(hilbertArgs);
 
 void BM_HilbertCarrierCues(benchmark::State& state) {
-    runCommand(state, "Orvo_HilbertCarrierCues/ITD/ILD bank", static_cast<int>(state.range(0)));
+    const int64_t rows = state.range(1);
+    runCommand(state, "Orvo_HilbertCarrierCues/ITD/ILD bank" + rowRange(rows), static_cast<int>(state.range(0)));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows * kChannels * 2);
 }
-BENCHMARK(BM_HilbertCarrierCues)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+BENCHMARK(BM_HilbertCarrierCues)->Apply(hilbertArgs);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "numeric/dft_sizes.h"
 #include "numeric/hilbert.h"
 #include "numeric/parallel.h"
+#include "numeric/phase.h"
 #include "numeric/sample_utils.h"
 
 // Laid out by the host from the template, in template order: per flag and
@@ -97,6 +98,7 @@ constexpr int kBit[kOutputs] = {4, 3, 2, 5, 6, 9, 7, 8};
 // One channel's columns of every made output (null when not made) and the
 // call's settings.
 struct HilbertCues {
+    int64_t stride = 0;           // rows per column of the input as read
     int64_t dftSize = 0;          // N
     int64_t transformStart = 0;   // s0
     int64_t offset = 0;           // o: row t inside the transformed stretch
@@ -107,95 +109,214 @@ struct HilbertCues {
     float* out[kOutputs] = {};
 };
 
-void doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc,
-                          const orvo::HilbertSetup& setup) {
+// The fused pass's plain loops compiled twice, for AVX2 and for any x86-64,
+// the one to run chosen at load time.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ORVO_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ORVO_AVX2_CLONES
+#define ORVO_AVX2_CLONES
+#endif
+
+// Samples per block of the fused pass: every array of a block stays in the
+// first-level cache.
+constexpr int64_t kBlock = 1024;
+
+// One ear's transformed stretch and the state its pass carries from block to block.
+struct Ear {
+    const float* x = nullptr;   // N samples, zero-padded
+    const float* h = nullptr;   // their Hilbert transform
+    bool exact = false;         // phases by std::atan2, unwrapped step by step
+    orvo::UnwrapCarry carry;
+    float lastUnwrapped = 0;    // the unwrapped phase at the block's first sample - 1
+    // This block's values: phases (with one sample ahead), unwrapped phases
+    // (from the sample before), phase rates, phase delays, envelopes (from
+    // the row before, one row ahead).
+    float *phi, *u, *rate, *tau, *env, *envDB;
+};
+
+// The per-sample difference of Differentiate at row r of the n rows of s:
+// central inside, one-sided at both ends, 0 where a sample used is not finite.
+inline float differenceAt(const float* s, int64_t r, int64_t n) {
+    const int64_t lo = r > 0 ? r - 1 : 0, hi = r + 1 < n ? r + 1 : n - 1;
+    if (!std::isfinite(s[lo]) || !std::isfinite(s[r]) || !std::isfinite(s[hi])) return 0.0f;
+    if (r == 0) return s[1] - s[0];
+    if (r == n - 1) return s[r] - s[r - 1];
+    return ((s[r] - s[r - 1]) + (s[r + 1] - s[r])) * 0.5f;
+}
+
+// Both ears of channel a in one pass over blocks of the transformed
+// stretch, each sample touched once. The unwrap runs from the stretch's
+// first sample; every output takes rows o .. o + L - 1. Returns -1, or the
+// ear whose vector unwrap met a step that is no wrap (a non-finite sample:
+// the caller then runs that ear in the exact form).
+ORVO_AVX2_CLONES int fusedHilbertCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc,
+                                        Ear (&ears)[2], float fa) {
     using namespace orvo;
-    if (CheckAbort(0)) return;
-    float fa = 0;
-    if (bank.centerFreqs) {
-        fa = static_cast<float>(bank.centerFreqs[a]);
-        if (!std::isfinite(fa)) return;
-    }
     const int64_t N = hc.dftSize, L = hc.cueRows, o = hc.offset, C = bank.channels;
-    const int64_t available = std::min<int64_t>(N, bank.rows - hc.transformStart);
     float* const* out = hc.out;
     const bool needEnv = out[ENV] || out[DTENV] || out[ILD] || out[ABL];
     const bool needPhase = out[ITD] || out[IPD] || out[FREQ] || out[PHI];
     const bool phaseDelay = out[ITD] && !bank.centerFreqs;
     const bool needRate = out[FREQ] || phaseDelay;
+    const bool needDB = out[ENV] ? hc.envInDB || (out[DTENV] && hc.dtEnvInDB) : out[DTENV] && hc.dtEnvInDB;
     const float G = hc.highPassFreq / bank.sampleRate * 6.2831855f;
-    std::vector<float> x(static_cast<size_t>(N)), E(static_cast<size_t>(N)), h(static_cast<size_t>(N));
-    std::vector<float> phi[2], tau[2], env[2], rate(needRate ? N : 0);
-    HilbertScratch scratch;
-    for (int ear = 0; ear < 2; ++ear) {
-        const int64_t column = a + ear * C;
-        const float* in = bank.samples + column * bank.rows + hc.transformStart;
-        std::fill(x.begin(), x.end(), 0.0f);
-        std::copy(in, in + available, x.begin());
-        if (getHilbertEnvelope(setup, x.data(), N, E.data(), scratch, h.data()) != 0) return;
-        const size_t at = static_cast<size_t>(column * L);
-        if (needEnv) {
-            float* e = out[ENV] ? out[ENV] + at : nullptr;
-            if (!e) {
-                env[ear].resize(static_cast<size_t>(L));
-                e = env[ear].data();
-            }
-            std::copy(E.begin() + o, E.begin() + o + L, e);
-            if (out[DTENV]) {
-                if (hc.dtEnvInDB) {
-                    std::vector<float> dB(static_cast<size_t>(L));
-                    for (int64_t r = 0; r < L; ++r) dB[r] = 20.0f * std::log10(e[r] / 0.00002f);
-                    Differentiate(dB.data(), out[DTENV] + at, L);
-                } else {
-                    Differentiate(e, out[DTENV] + at, L);
+    const float freqScale = std::roundf(bank.sampleRate) / 6.2831855f;
+    const float sampleRate = bank.sampleRate;
+    for (Ear& e : ears) {
+        e.carry = UnwrapCarry{};
+        e.lastUnwrapped = 0;
+    }
+    // The unwrap needs every sample from 0; the rates one sample past the rows.
+    const int64_t first = needRate ? 0 : o;
+    const int64_t end = o + L;
+    float ipd[kBlock];
+    for (int64_t n0 = first; n0 < end; n0 += kBlock) {
+        const int64_t n1 = std::min(end, n0 + kBlock), count = n1 - n0;
+        const int64_t ahead = needRate && n1 < N ? 1 : 0;
+        // Rows r0 .. r1 - 1 of the outputs in this block.
+        const int64_t r0 = std::max(n0, o) - o, r1 = n1 - o;
+        for (int ear = 0; ear < 2; ++ear) {
+            Ear& e = ears[ear];
+            const size_t at = static_cast<size_t>((a + ear * C) * L);
+            if (needPhase) {
+                analyticPhase(e.x + n0, e.h + n0, e.phi, count + ahead, e.exact);
+                if (needRate) {
+                    e.u[0] = e.lastUnwrapped;
+                    if (!unwrapAnalyticPhase(e.x + n0, e.h + n0, e.phi, e.u + 1, count, e.carry, e.exact))
+                        return ear;
+                    if (ahead) {
+                        UnwrapCarry look = e.carry;
+                        if (!unwrapAnalyticPhase(e.x + n1, e.h + n1, e.phi + count, e.u + 1 + count, 1, look, e.exact))
+                            return ear;
+                    }
+                    e.lastUnwrapped = e.u[count];
+                    // u[j + 1] is sample n0 + j; Differentiate over the N samples.
+                    // The vector mode's unwrapped phases are all finite.
+                    const float* __restrict v = e.u + 1;
+                    float* __restrict rate = e.rate;
+                    if (!e.exact) {
+                        for (int64_t j = 0; j < count; ++j) rate[j] = ((v[j] - v[j - 1]) + (v[j + 1] - v[j])) * 0.5f;
+                    } else {
+                        for (int64_t j = 0; j < count; ++j) rate[j] = differenceAt(v + j - 1, 1, 3);
+                    }
+                    if (n0 == 0) e.rate[0] = differenceAt(v, 0, 2);
+                    if (n1 == N) e.rate[count - 1] = differenceAt(v + count - 2, 1, 2);
                 }
-            }
-            if (out[ENV]) env[ear].assign(e, e + L);
-        }
-        if (needPhase) {
-            phi[ear].resize(static_cast<size_t>(N));
-            for (int64_t n = 0; n < N; ++n) phi[ear][n] = std::atan2(-h[n], x[n]);
-            if (out[PHI]) std::copy(phi[ear].begin() + o, phi[ear].begin() + o + L, out[PHI] + at);
-            if (needRate) {
-                unwrap(phi[ear].data(), rate.data(), static_cast<float>(M_PI), N);
-                Differentiate(rate.data(), rate.data(), N);
+                const int64_t j0 = r0 + o - n0;   // the block index of row r0
+                if (out[PHI]) std::copy(e.phi + j0, e.phi + j0 + (r1 - r0), out[PHI] + at + r0);
+                const float* __restrict rate = e.rate + j0;
+                const float* __restrict phi = e.phi + j0;
+                const int64_t rows = r1 - r0;
                 if (out[FREQ]) {
-                    const float scale = std::roundf(bank.sampleRate) / 6.2831855f;
-                    for (int64_t r = 0; r < L; ++r) out[FREQ][at + r] = rate[o + r] * scale;
+                    float* __restrict f = out[FREQ] + at + r0;
+                    for (int64_t k = 0; k < rows; ++k) f[k] = rate[k] * freqScale;
                 }
                 if (phaseDelay) {
-                    tau[ear].resize(static_cast<size_t>(L));
-                    for (int64_t r = 0; r < L; ++r) {
-                        const float w = std::max(rate[o + r], G);
-                        tau[ear][r] = phi[ear][o + r] / w / bank.sampleRate;
-                    }
+                    float* __restrict tau = e.tau;
+                    for (int64_t k = 0; k < rows; ++k) tau[k] = phi[k] / std::max(rate[k], G) / sampleRate;
+                }
+            }
+            if (needEnv && r1 > r0) {
+                // Rows r0 - 1 .. r1 within 0 .. L - 1, env[k] being row r0 - 1 + k.
+                const int64_t lo = std::max<int64_t>(r0 - 1, 0), hi = std::min<int64_t>(r1 + 1, L);
+                float* E = e.env + (lo - (r0 - 1));
+                const float* xs = e.x + o + lo;
+                const float* hs = e.h + o + lo;
+                analyticMagnitude(xs, hs, E, hi - lo);
+                float* D = e.envDB + (lo - (r0 - 1));
+                if (needDB) decibels20(E, 0.00002f, D, hi - lo);
+                if (out[ENV]) {
+                    const float* v = hc.envInDB ? e.envDB + 1 : e.env + 1;
+                    std::copy(v, v + (r1 - r0), out[ENV] + at + r0);
+                }
+                if (out[DTENV]) {
+                    // differenceAt over the L rows, seen through this block's window.
+                    const float* v = (hc.dtEnvInDB ? e.envDB : e.env) + 1 - r0;
+                    for (int64_t r = r0; r < r1; ++r) out[DTENV][at + r] = differenceAt(v, r, L);
                 }
             }
         }
+        if (r1 <= r0) continue;
+        const size_t at = static_cast<size_t>(a * L) + static_cast<size_t>(r0);
+        const int64_t rows = r1 - r0, j0 = r0 + o - n0;
+        if (out[IPD] || (out[ITD] && bank.centerFreqs)) {
+            float* __restrict dst = out[IPD] ? out[IPD] + at : ipd;
+            const float* __restrict left = ears[0].phi + j0;
+            const float* __restrict right = ears[1].phi + j0;
+            for (int64_t k = 0; k < rows; ++k) dst[k] = (right[k] - left[k]) / 6.2831855f;
+            if (out[ITD] && bank.centerFreqs) {
+                float* __restrict itd = out[ITD] + at;
+                for (int64_t k = 0; k < rows; ++k) itd[k] = dst[k] / fa;
+            }
+        }
+        if (phaseDelay) {
+            float* __restrict itd = out[ITD] + at;
+            const float* __restrict left = ears[0].tau;
+            const float* __restrict right = ears[1].tau;
+            for (int64_t k = 0; k < rows; ++k) itd[k] = right[k] - left[k];
+        }
+        if (out[ILD]) decibelRatios20(ears[1].env + 1, ears[0].env + 1, out[ILD] + at, rows);
+        if (out[ABL]) {
+            float* __restrict abl = out[ABL] + at;
+            const float* __restrict left = ears[0].env + 1;
+            const float* __restrict right = ears[1].env + 1;
+            for (int64_t k = 0; k < rows; ++k) abl[k] = (left[k] + right[k]) * 0.5f;
+        }
     }
-    const size_t at = static_cast<size_t>(a * L);
-    if (out[IPD] || out[ITD]) {
-        std::vector<float> own;
-        float* ipd = out[IPD] ? out[IPD] + at : nullptr;
-        if (!ipd) {
-            own.resize(static_cast<size_t>(L));
-            ipd = own.data();
-        }
-        for (int64_t r = 0; r < L; ++r) ipd[r] = (phi[1][o + r] - phi[0][o + r]) / 6.2831855f;
-        if (out[ITD]) {
-            for (int64_t r = 0; r < L; ++r)
-                out[ITD][at + r] = bank.centerFreqs ? ipd[r] / fa : tau[1][r] - tau[0][r];
+    return -1;
+}
+
+// Every output column of channel a (both layers of the two-ear outputs) to NaN.
+void fillChannelNaN(int64_t a, int64_t C, const HilbertCues& hc) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const int64_t L = hc.cueRows;
+    for (int k = 0; k < kOutputs; ++k) {
+        if (!hc.out[k]) continue;
+        for (int ear = 0; ear < (k >= FREQ ? 2 : 1); ++ear)
+            std::fill_n(hc.out[k] + (a + ear * C) * L, L, kNaN);
+    }
+}
+
+// Returns whether channel a was computed or skipped (its columns then NaN);
+// false after an abort or a failed transform.
+bool doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc,
+                          const orvo::HilbertSetup& setup, orvo::HilbertScratchPool& pool) {
+    using namespace orvo;
+    if (CheckAbort(0)) return false;
+    float fa = 0;
+    if (bank.centerFreqs) {
+        fa = static_cast<float>(bank.centerFreqs[a]);
+        if (!std::isfinite(fa)) {
+            fillChannelNaN(a, bank.channels, hc);
+            return true;
         }
     }
-    if (out[ILD])
-        for (int64_t r = 0; r < L; ++r) out[ILD][at + r] = 20.0f * std::log10(env[1][r] / env[0][r]);
-    if (out[ABL])
-        for (int64_t r = 0; r < L; ++r) out[ABL][at + r] = (env[0][r] + env[1][r]) * 0.5f;
-    if (out[ENV] && hc.envInDB)
-        for (int ear = 0; ear < 2; ++ear) {
-            float* e = out[ENV] + (a + ear * C) * L;
-            for (int64_t r = 0; r < L; ++r) e[r] = 20.0f * std::log10(e[r] / 0.00002f);
-        }
+    const int64_t N = hc.dftSize, C = bank.channels;
+    const int64_t available = std::min<int64_t>(N, hc.stride - hc.transformStart);
+    HilbertScratchPool::Lease left(pool), right(pool);
+    HilbertScratch* scratch[2] = {&*left, &*right};
+    Ear ears[2];
+    // Six block arrays per ear, in the left ear's spare scratch.
+    constexpr int64_t kWork = 2 * 6 * (kBlock + 2);
+    if (!left->work.reserve(kWork)) return false;
+    for (int ear = 0; ear < 2; ++ear) {
+        const float* in = bank.samples + (a + ear * C) * hc.stride + hc.transformStart;
+        if (getHilbertTransform(setup, in, available, *scratch[ear]) != 0) return false;
+        Ear& e = ears[ear];
+        e.x = scratch[ear]->x.data();
+        e.h = scratch[ear]->h.data();
+        e.exact = !phaseKernelsVectorised();
+        float* w = left->work.data() + ear * 6 * (kBlock + 2);
+        e.phi = w, e.u = w + (kBlock + 2), e.rate = w + 2 * (kBlock + 2), e.tau = w + 3 * (kBlock + 2);
+        e.env = w + 4 * (kBlock + 2), e.envDB = w + 5 * (kBlock + 2);
+    }
+    // The exact form replaces the vector one for an ear it cannot take,
+    // every output of the channel written again.
+    for (int bad; (bad = fusedHilbertCues(a, bank, hc, ears, fa)) >= 0;) ears[bad].exact = true;
+    return true;
 }
 
 }  // namespace
@@ -203,7 +324,6 @@ void doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const Hilbert
 int ExecuteOrvo_HilbertCarrierCues(Orvo_HilbertCarrierCuesParams* p) {
     using namespace orvo;
     static const char kOp[] = "Orvo_HilbertCarrierCues";
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
     // 1-2. The filter bank and its range t .. e - 1.
     if (!isGiven(p->FilterBankEncountered, p->FilterBankParamsSet[0]) || !p->FilterBank.waveH) return NOWAV;
@@ -310,14 +430,15 @@ int ExecuteOrvo_HilbertCarrierCues(Orvo_HilbertCarrierCuesParams* p) {
     for (int k = 0; k < kOutputs; ++k) {
         if (!want[k]) continue;
         const bool twoEar = k >= FREQ;
-        if (int err = makeDestWave(dest[k], kDestReplace, L, twoEar ? C : cueColumns, twoEar ? 2 : 0, 0, NT_FP32))
+        // Written whole: every row of every channel, NaN where skipped.
+        if (int err = makeDestWave(dest[k], kDestReplace | kOpDestWaveContentsUndefined, L, twoEar ? C : cueColumns,
+                                   twoEar ? 2 : 0, 0, NT_FP32))
             return err;
         if (int err = held.hold(dest[k].wave)) return err;
         if (int err = copyRowAndColumnUnits(p->FilterBank.waveH, dest[k].wave)) return err;
         if (int err = setDimScaling(dest[k].wave, 0, info.delta, info.offset + t * info.delta)) return err;
         if (int err = setUnits(dest[k].wave, -1, units[k])) return err;
         if (int err = getWaveData(dest[k].wave, &hc.out[k])) return err;
-        std::fill(hc.out[k], hc.out[k] + WavePoints(dest[k].wave), kNaN);
     }
     bool made = false;
     for (bool w : want) made = made || w;
@@ -336,6 +457,7 @@ int ExecuteOrvo_HilbertCarrierCues(Orvo_HilbertCarrierCuesParams* p) {
     bank.channels = C;
     bank.firstRow = t;
     bank.lastRow = e;
+    hc.stride = R;
     hc.dftSize = N;
     hc.transformStart = s0;
     hc.offset = o;
@@ -344,7 +466,12 @@ int ExecuteOrvo_HilbertCarrierCues(Orvo_HilbertCarrierCuesParams* p) {
                                                                             : 20.0f;
     hc.envInDB = envInDB;
     hc.dtEnvInDB = dtInDB;
-    parallelFor(C, [&](int64_t a) { doHilbertCarrierCues(a, bank, hc, setup); });
+    HilbertScratchPool pool;
+    std::vector<char> done(static_cast<size_t>(C), 0);
+    parallelFor(C, [&](int64_t a) { done[static_cast<size_t>(a)] = doHilbertCarrierCues(a, bank, hc, setup, pool); });
+    // Channels not computed (an abort) hold NaN.
+    for (int64_t a = 0; a < C; ++a)
+        if (!done[static_cast<size_t>(a)]) fillChannelNaN(a, C, hc);
 
     // 13.
     for (int k = 0; k < kOutputs; ++k)

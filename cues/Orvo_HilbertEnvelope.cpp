@@ -11,6 +11,7 @@
 #include "frame/operations.h"
 #include "numeric/hilbert.h"
 #include "numeric/parallel.h"
+#include "numeric/phase.h"
 #include "numeric/sample_utils.h"
 #include "numeric/vdsp.h"
 
@@ -59,6 +60,21 @@ struct Orvo_HilbertEnvelopeParams {
     int calledFromFunction;
     int calledFromMacro;
 };
+
+namespace {
+
+// The first `rows` values of Differentiate over s[0 .. available - 1]
+// (available >= rows): the last row's difference is central when a sample
+// follows it.
+void differentiateRows(const float* s, int64_t available, float* d, int64_t rows) {
+    orvo::Differentiate(s, d, rows);
+    if (available <= rows || rows < 1) return;
+    const float prev = s[rows > 1 ? rows - 2 : 0], cur = s[rows - 1], next = s[rows];
+    const bool finite = std::isfinite(prev) && std::isfinite(cur) && std::isfinite(next);
+    d[rows - 1] = !finite ? 0.0f : rows > 1 ? ((cur - prev) + (next - cur)) * 0.5f : next - cur;
+}
+
+}  // namespace
 
 int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
     using namespace orvo;
@@ -124,6 +140,8 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
     float* out[kResults] = {};
     std::vector<float> block;
     HeldWaves held;
+    // The results keep rows t .. e - 1 only, so they are made with those rows
+    // (the transform's other rows are never written) and written whole.
     if (!overwrite) {
         for (int k = 0; k < kResults; ++k) {
             if (!want[k]) continue;
@@ -141,46 +159,61 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
         if (int err = MDGetWaveUnits(in.first, 0, units0)) return err;
         for (int k = 0; k < kResults; ++k) {
             if (!want[k]) continue;
-            if (int err = makeDestWave(dest[k], kDestReplace, N, columnDim, dims[2], dims[3], NT_FP32)) return err;
+            if (int err = makeDestWave(dest[k], kDestReplace | kOpDestWaveContentsUndefined, L, columnDim, dims[2],
+                                       dims[3], NT_FP32))
+                return err;
             if (int err = held.hold(dest[k].wave)) return err;
             if (int err = setDimScaling(dest[k].wave, 0, in.info.delta, in.info.offset + t * in.info.delta))
                 return err;
             if (int err = setUnits(dest[k].wave, 0, units0)) return err;
             if (int err = setUnits(dest[k].wave, -1, kUnits[k])) return err;
             if (int err = getWaveData(dest[k].wave, &out[k])) return err;
-            std::fill(out[k], out[k] + N * columns, kNaN);
         }
     } else {
-        block.assign(static_cast<size_t>(N * columns), kNaN);
+        block.resize(static_cast<size_t>(L * columns));
         for (int k = 0; k < kResults; ++k)
             if (want[k]) out[k] = block.data();
     }
 
     // 8-9. Every column: N samples from row t - b, zeros past the input's end.
+    // Row r of a result is sample b + r of the transform; the differences run
+    // over the N - b samples from b, so the last row's takes sample b + L when
+    // there is one.
     const int64_t start = t - b;
     const int64_t available = std::min<int64_t>(N, R - start);
+    const int64_t span = std::min<int64_t>(L + 1, N - b);
+    HilbertScratchPool pool;
+    std::vector<char> done(static_cast<size_t>(columns), 0);
     parallelFor(columns, [&](int64_t a) {
         if (CheckAbort(0)) return;
-        std::vector<float> x(static_cast<size_t>(N), 0.0f), E(static_cast<size_t>(N));
-        const float* column = in.samples + a * R + start;
-        std::copy(column, column + available, x.begin());
-        HilbertScratch scratch;
-        if (getHilbertEnvelope(setup, x.data(), N, E.data(), scratch) != 0) return;
-        const float* Eb = E.data() + b;
-        const size_t at = static_cast<size_t>(a * N);
-        if (out[PA]) std::copy(Eb, Eb + (N - 2 * b), out[PA] + at);
-        if (out[DTPA]) Differentiate(Eb, out[DTPA] + at, N - b);
+        HilbertScratchPool::Lease scratch(pool);
+        if (getHilbertTransform(setup, in.samples + a * R + start, available, *scratch) != 0) return;
+        const float* x = scratch->x.data() + b;
+        const float* h = scratch->h.data() + b;
+        // Without differences the rows are all there is: the envelope and
+        // its decibels go straight to their results. Otherwise the spectrum,
+        // free once the transform is done, takes the envelope, and h, free
+        // once the envelope is, the decibels.
+        const size_t at = static_cast<size_t>(a * L);
+        const bool differences = out[DTPA] || out[DTDB];
+        const int64_t n = differences ? span : L;
+        float* E = out[PA] && !differences ? out[PA] + at : scratch->spectrum.data();
+        analyticMagnitude(x, h, E, n);
+        if (out[PA] && E != out[PA] + at) std::copy(E, E + L, out[PA] + at);
+        if (out[DTPA]) differentiateRows(E, span, out[DTPA] + at, L);
         if (out[DB] || out[DTDB]) {
-            std::vector<float> own;
-            float* dB = out[DB] ? out[DB] + at : nullptr;
-            if (!dB) {
-                own.resize(static_cast<size_t>(N - b));
-                dB = own.data();
-            }
-            vdbcon(Eb, 0.00002f, dB, N - b, 1);
-            if (out[DTDB]) Differentiate(dB, out[DTDB] + at, N - b);
+            float* dB = out[DB] && !differences ? out[DB] + at : scratch->h.data();
+            decibels20(E, 0.00002f, dB, n);
+            if (out[DB] && dB != out[DB] + at) std::copy(dB, dB + L, out[DB] + at);
+            if (out[DTDB]) differentiateRows(dB, span, out[DTDB] + at, L);
         }
+        done[static_cast<size_t>(a)] = 1;
     });
+    // Columns not computed (an abort) hold NaN.
+    for (int64_t a = 0; a < columns; ++a)
+        if (!done[static_cast<size_t>(a)])
+            for (int k = 0; k < kResults; ++k)
+                if (out[k]) std::fill(out[k] + a * L, out[k] + (a + 1) * L, kNaN);
 
     // 11. In place: the result over every row of the input (both inputs).
     if (overwrite) {
@@ -191,9 +224,7 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
             const waveHndl wave = w == 0 ? in.first : in.second;
             float* data = nullptr;
             if (int err = getWaveData(wave, &data)) return err;
-            for (int64_t c = 0; c < perWave; ++c)
-                std::copy(block.begin() + (w * perWave + c) * N, block.begin() + (w * perWave + c) * N + R,
-                          data + c * R);
+            std::copy(block.begin() + w * perWave * R, block.begin() + (w + 1) * perWave * R, data);
             if (int err = setUnits(wave, -1, kUnits[k])) return err;
             WaveHandleModified(wave);
         }
@@ -201,12 +232,9 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
     }
 
     // 12. The rows t .. e - 1.
-    for (int k = 0; k < kResults; ++k) {
-        if (!want[k]) continue;
-        if (L < N)
-            if (int err = shortenRows(dest[k].wave, N, L)) return err;
-        if (int err = finishDest(dest[k])) return err;
-    }
+    for (int k = 0; k < kResults; ++k)
+        if (want[k])
+            if (int err = finishDest(dest[k])) return err;
     return 0;
 }
 

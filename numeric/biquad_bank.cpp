@@ -539,15 +539,6 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
 // so that within a step the two pairs do not wait for each other.
 //
 // One pair advances one sample from its input `in`.
-// The same, the new values written over those at n-2 (which then hold n,
-// and the n-1 ones become the older pair).
-#define ORVO_PAIR_INTO(U1, U2, S1, S2, in)                                                         \
-    do {                                                                                           \
-        const __m256d s_ = _mm256_fmadd_pd(na1, S1, _mm256_fmadd_pd(na2, S2, U2));                 \
-        U2 = _mm256_fmadd_pd(na1, U1, _mm256_fmadd_pd(na2, U2, (in)));                             \
-        S2 = s_;                                                                                   \
-    } while (0)
-
 #define ORVO_PAIR(U1, U2, S1, S2, in)                                                              \
     do {                                                                                           \
         const __m256d s_ = _mm256_fmadd_pd(na1, S1, _mm256_fmadd_pd(na2, S2, U2));                 \
@@ -584,26 +575,55 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
         if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
         for (int i = 0; i < m; ++i) xd0[i] = in[n0 + i];
-        // Four samples a turn, the newest values landing where the oldest
-        // were (so that no register is copied), transposed so that each
-        // channel's four consecutive samples go to its column in one store.
-#define ORVO_PAIR_STEP(U1, U2, S1, S2, UB1, UB2, SB1, SB2, i)                                          \
-    ORVO_PAIR_INTO(U1, U2, S1, S2, _mm256_broadcast_sd(xd + (i)));                                     \
-    ORVO_PAIR_INTO(UB1, UB2, SB1, SB2, v);                                                             \
-    v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), S2, U2);                                                 \
-    const __m128 r##i = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), SB2, UB2), \
-                                                      _mm256_load_pd(g.gain)))
+        // Four samples a turn, written out instruction by instruction: the
+        // newest values land where the oldest were and every multiply-add
+        // accumulates into a value that dies there, so nothing is copied on
+        // the recurrences (a register copy would add its latency to every
+        // step). The same multiply-adds as ORVO_PAIR, operand for operand.
+        // Then the four rows are transposed so that each channel's four
+        // consecutive samples go to its column in one store.
+#define ORVO_ASM_PAIR(U1, U2, S1, S2, IN)                       \
+    "vfmadd213pd %[" U2 "], %[na2], %[" S2 "]\n\t"              \
+    "vfmadd213pd " IN ", %[na2], %[" U2 "]\n\t"                 \
+    "vfmadd231pd %[" S1 "], %[na1], %[" S2 "]\n\t"              \
+    "vfmadd231pd %[" U1 "], %[na1], %[" U2 "]\n\t"
+#define ORVO_ASM_STEP(U1, U2, S1, S2, UB1, UB2, SB1, SB2, X, R)  \
+    "vbroadcastsd " X ", %[tx]\n\t"                               \
+    ORVO_ASM_PAIR(U1, U2, S1, S2, "%[tx]")                        \
+    ORVO_ASM_PAIR(UB1, UB2, SB1, SB2, "%[v]")                     \
+    "vmovapd %[d1], %[v]\n\t"                                     \
+    "vfmadd132pd %[" S2 "], %[" U2 "], %[v]\n\t"                  \
+    "vmovapd %[d2], %[" R "]\n\t"                                 \
+    "vfmadd132pd %[" SB2 "], %[" UB2 "], %[" R "]\n\t"            \
+    "vmulpd %[gain], %[" R "], %[" R "]\n\t"                      \
+    "vcvtpd2ps %[" R "], %x[" R "]\n\t"
         int i = 0;
         for (; i + 4 <= m; i += 4) {
-            const double* xd = xd0 + i;
-            ORVO_PAIR_STEP(u1, u2, s1, s2, u1b, u2b, s1b, s2b, 0);
-            ORVO_PAIR_STEP(u2, u1, s2, s1, u2b, u1b, s2b, s1b, 1);
-            ORVO_PAIR_STEP(u1, u2, s1, s2, u1b, u2b, s1b, s2b, 2);
-            ORVO_PAIR_STEP(u2, u1, s2, s1, u2b, u1b, s2b, s1b, 3);
-            __m128 c0 = r0, c1 = r1, c2 = r2, c3 = r3;
-            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            storeColumns(out, n0 + i - 1, nl, stream, c0, c1, c2, c3);
+            __m256d tx, r0, r1, r2, r3;
+            asm(ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%[xp])", "r0")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%[xp])", "r1")
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%[xp])", "r2")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%[xp])", "r3")
+                "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"
+                "vunpckhps %x[r1], %x[r0], %x[r0]\n\t"
+                "vunpcklps %x[r3], %x[r2], %x[r1]\n\t"
+                "vunpckhps %x[r3], %x[r2], %x[r2]\n\t"
+                "vmovlhps %x[r1], %x[tx], %x[r3]\n\t"
+                "vmovhlps %x[tx], %x[r1], %x[tx]\n\t"
+                "vmovlhps %x[r2], %x[r0], %x[r1]\n\t"
+                "vmovhlps %x[r0], %x[r2], %x[r2]"
+                : [u1] "+x"(u1), [u2] "+x"(u2), [s1] "+x"(s1), [s2] "+x"(s2), [ub1] "+x"(u1b), [ub2] "+x"(u2b),
+                  [sb1] "+x"(s1b), [sb2] "+x"(s2b), [v] "+x"(v), [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1),
+                  [r2] "=&x"(r2), [r3] "=&x"(r3)
+                : [na1] "x"(na1), [na2] "x"(na2), [d1] "m"(g.d1), [d2] "m"(g.d2), [gain] "m"(g.gain),
+                  [xp] "r"(xd0 + i), "m"(*reinterpret_cast<const double(*)[4]>(xd0 + i)));
+            // Columns 0..3 are now in r3, tx, r1, r2.
+            storeColumns(out, n0 + i - 1, nl, stream, _mm256_castps256_ps128(_mm256_castpd_ps(r3)),
+                         _mm256_castps256_ps128(_mm256_castpd_ps(tx)), _mm256_castps256_ps128(_mm256_castpd_ps(r1)),
+                         _mm256_castps256_ps128(_mm256_castpd_ps(r2)));
         }
+#undef ORVO_ASM_STEP
+#undef ORVO_ASM_PAIR
         for (; i < m; ++i) {
             ORVO_PAIR(u1, u2, s1, s2, _mm256_broadcast_sd(xd0 + i));
             ORVO_PAIR(u1b, u2b, s1b, s2b, v);
@@ -612,7 +632,6 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
                                                           _mm256_load_pd(g.gain))));
             put(n0 + i - 1);
         }
-#undef ORVO_PAIR_STEP
     }
     // The last output: the second pair takes the first pair's last v.
     ORVO_PAIR(u1b, u2b, s1b, s2b, v);

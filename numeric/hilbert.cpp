@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "numeric/dft_sizes.h"
+#include "numeric/phase.h"
 
 namespace orvo {
 
@@ -21,51 +23,67 @@ int makeHilbertSetup(int64_t n, HilbertSetup& setup) {
     return 0;
 }
 
-// The transform of the packed positive half spectrum P (P[k] = 2 X[k] for
-// 1 <= k < M/2, P[0] = 2 X[0] + 2i X[M/2]) has the imaginary part
-//   Im y[i] = Im P[0] + sum_k Re(-i P[k] e^(2 pi i k i / M)),
-// which is Im P[0] plus half the real inverse of the Hermitian spectrum
-// Y[k] = -i P[k] (Y[0] = Y[M/2] = 0). So a real inverse of M points replaces
-// the complex one, and h[i] = -(Im P[0] + y_real[i] / 2) / M.
-int getHilbertEnvelope(const HilbertSetup& setup, const float* x, int64_t n, float* env,
-                       HilbertScratch& scratch, float* hilbert) {
+bool DFTBuffer::reserve(int64_t n) {
+    if (n <= size_) return true;
+    float* grown = dftAllocate(n);
+    if (!grown) return false;
+    dftFree(data_);
+    data_ = grown;
+    size_ = n;
+    return true;
+}
+
+HilbertScratchPool::Lease::Lease(HilbertScratchPool& pool) : pool_(pool) {
+    std::lock_guard<std::mutex> lock(pool.mutex_);
+    if (pool.free_.empty()) {
+        pool.all_.push_back(std::make_unique<HilbertScratch>());
+        pool.free_.push_back(pool.all_.back().get());
+    }
+    scratch_ = pool.free_.back();
+    pool.free_.pop_back();
+}
+
+HilbertScratchPool::Lease::~Lease() {
+    std::lock_guard<std::mutex> lock(pool_.mutex_);
+    pool_.free_.push_back(scratch_);
+}
+
+// With X the unscaled bins of the forward transform, the packed inverse's
+// imaginary part gives h = -(2 X[M/2] + c2r(-i X)) / M over bins
+// 1 .. M/2-1. So one real inverse of the Hermitian spectrum
+//   Y[k] = i X[k] / M (0 < k < M/2), Y[0] = -2 X[M/2] / M, Y[M/2] = 0
+// is h itself: the Nyquist term rides on bin 0 and the scale on every bin.
+int getHilbertTransform(const HilbertSetup& setup, const float* x, int64_t n, HilbertScratch& scratch) {
     const int64_t M = setup.size;
     if (M <= 0 || n < 0 || n > M) return 1;
+    if (!scratch.x.reserve(M + 2) || !scratch.h.reserve(M + 2) || !scratch.spectrum.reserve(M + 2)) return 1;
+    float* padded = scratch.x.data();
+    float* bins = scratch.spectrum.data();
+    if (n > 0) std::memcpy(padded, x, sizeof(float) * size_t(n));
+    std::fill(padded + n, padded + M + 2, 0.0f);
+    if (dftExecuteRealInterleaved(setup.forward.get(), padded, bins) != 0) return 1;
     const int64_t half = M / 2;
-    scratch.re.resize(static_cast<size_t>(half));
-    scratch.im.resize(static_cast<size_t>(half));
-    float* re = scratch.re.data();
-    float* im = scratch.im.data();
-    // The signal zero-padded to M, packed as even and odd samples.
-    const int64_t pairs = n / 2;
-    for (int64_t m = 0; m < pairs; ++m) {
-        re[m] = x[2 * m];
-        im[m] = x[2 * m + 1];
-    }
-    for (int64_t m = pairs; m < half; ++m) {
-        re[m] = 2 * m < n ? x[2 * m] : 0.0f;
-        im[m] = 0.0f;
-    }
-    if (dftExecute(setup.forward.get(), re, im, re, im) != 0) return 1;
-    const float nyquist = im[0];   // Im P[0] = 2 X[M/2]
-    // Y = -i P: (a + ib) -> (b - ia); DC and Nyquist 0.
-    re[0] = 0.0f;
-    im[0] = 0.0f;
+    const float scale = 1.0f / static_cast<float>(M);
+    const float nyquist = bins[2 * half];
     for (int64_t k = 1; k < half; ++k) {
-        const float a = re[k];
-        re[k] = im[k];
-        im[k] = -a;
+        const float re = bins[2 * k], im = bins[2 * k + 1];
+        bins[2 * k] = -im * scale;
+        bins[2 * k + 1] = re * scale;
     }
-    if (dftExecute(setup.inverse.get(), re, im, re, im) != 0) return 1;
-    // Output sample i is re[i/2] (even) or im[i/2] (odd).
-    const float scale = -1.0f / static_cast<float>(M);
-    for (int64_t i = 0; i < n; ++i) {
-        const float y = (i & 1) ? im[i >> 1] : re[i >> 1];
-        const float h = (nyquist + 0.5f * y) * scale;
-        const float s = x[i];
-        env[i] = std::sqrt(s * s + h * h);
-        if (hilbert) hilbert[i] = h;
-    }
+    bins[0] = -2.0f * nyquist * scale;
+    bins[1] = 0.0f;
+    bins[2 * half] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
+    return dftExecuteRealInterleaved(setup.inverse.get(), bins, scratch.h.data());
+}
+
+int getHilbertEnvelope(const HilbertSetup& setup, const float* x, int64_t n, float* env,
+                       HilbertScratch& scratch, float* hilbert) {
+    if (getHilbertTransform(setup, x, n, scratch) != 0) return 1;
+    const float* s = scratch.x.data();
+    const float* h = scratch.h.data();
+    analyticMagnitude(s, h, env, n);
+    if (hilbert) std::copy(h, h + n, hilbert);
     return 0;
 }
 

@@ -422,6 +422,36 @@ void dftSetupDestroy(DFTSetup* setup) {
 }
 int64_t dftSetupLength(const DFTSetup* setup) { return setup ? setup->shared->n : 0; }
 
+int dftExecuteRealInterleaved(const DFTSetup* setup, float* in, float* out) {
+    if (!setup || !setup->shared->real) return 1;
+    const SharedPlan<FloatFFTW>* s = setup->shared;
+    const bool forward = s->direction == kDFTForward;
+    // A plan runs on new arrays of its own placement and alignment.
+    const bool inPlacePlan = s->outOffset == 0;
+    if ((in == out) == inPlacePlan && fftwf_alignment_of(in) == 0 && fftwf_alignment_of(out) == 0) {
+        if (forward) FloatFFTW::execR2C(s->plan, in, out);
+        else FloatFFTW::execC2R(s->plan, in, out);
+        return 0;
+    }
+    float* buf = takeScratch(s);
+    if (!buf) return 1;
+    const size_t n = size_t(s->n);
+    float* result = buf + s->outOffset;
+    std::memcpy(buf, in, sizeof(float) * (forward ? n : n + 2));
+    if (forward) FloatFFTW::execR2C(s->plan, buf, result);
+    else FloatFFTW::execC2R(s->plan, buf, result);
+    std::memcpy(out, result, sizeof(float) * (forward ? n + 2 : n));
+    releaseScratch(s, buf);
+    return 0;
+}
+
+float* dftAllocate(int64_t count) {
+    return count > 0 ? static_cast<float*>(fftwf_malloc(sizeof(float) * size_t(count))) : nullptr;
+}
+void dftFree(float* p) {
+    if (p) fftwf_free(p);
+}
+
 DFTSetupD* dftSetupCreateRealD(int64_t n, int direction) {
     return createSetup<DFTSetupD, DoubleFFTW>(n, true, direction);
 }

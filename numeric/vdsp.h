@@ -93,6 +93,19 @@ DFTSetup* dftSetupCreateComplex(int64_t n, int direction);
 // scratch cannot be allocated.
 int dftExecute(const DFTSetup* setup, const float* inRe, const float* inIm, float* outRe, float* outIm);
 void dftSetupDestroy(DFTSetup* setup);  // nullptr is ignored
+// A real setup's transform in FFTW's own layout, sparing the copies to and
+// from split arrays. Forward: in = N samples in natural order, out = the N/2 + 1
+// bins X[0 .. N/2] interleaved (re, im), unscaled and not doubled. Inverse: in
+// = such N/2 + 1 bins of a Hermitian half spectrum (its contents are
+// destroyed), out = the N unscaled samples y[n] = sum_k Y[k] e^(+2 pi i k n / N).
+// in holds N + 2 floats either way; out may be in. Arrays from dftAllocate run
+// the transform directly, any others through the thread's scratch. Returns 0,
+// or 1 for a null or complex setup or without memory.
+int dftExecuteRealInterleaved(const DFTSetup* setup, float* in, float* out);
+// Floats aligned as the transforms want them (free with dftFree); nullptr
+// without memory.
+float* dftAllocate(int64_t count);
+void dftFree(float* p);
 // The length N a setup was made for (0 for nullptr).
 int64_t dftSetupLength(const DFTSetup* setup);
 

@@ -54,87 +54,90 @@ struct alignas(32) RowBlock {
     double v[kBlockRows][kWeightedSetsGroup];
     double w[kBlockRows][kWeightedSetsGroup];
     double counts[kBlockRows][kWeightedSetsGroup];
+    bool whole;   // every pair of the block counts
 };
 
-// Where the group's sets are: lane j reads set j (set 0 past the group's
-// sets, whose lanes never count).
+// Where the group's sets are: lane j reads set j, and set 0 past the
+// group's sets (those lanes run as set 0 does; their results are dropped).
 struct GroupLayout {
     const float* v[kWeightedSetsGroup];
     const float* w1[kWeightedSetsGroup];
     const float* w2[kWeightedSetsGroup];
     int64_t stride;
-    bool contiguous;         // each set's values one after another (stride 1)
-    bool adjacent;           // the group's sets side by side at each position
-    bool partial;            // fewer sets than lanes
-    __m256d live[kVectors];  // all ones in the lanes of real sets
+    bool contiguous;   // each set's values one after another (stride 1)
+    bool adjacent;     // the group's sets side by side at each position
 };
 
-__attribute__((target("avx2"), always_inline)) inline __m256d gather4(const float* const* p, int64_t at) {
-    return _mm256_cvtps_pd(_mm_set_ps(p[3][at], p[2][at], p[1][at], p[0][at]));
+__attribute__((target("avx2"), always_inline)) inline __m128 gather4(const float* const* p, int64_t at) {
+    return _mm_set_ps(p[3][at], p[2][at], p[1][at], p[0][at]);
 }
 
 // Rows lo .. lo + count - 1 of one source (the values or a weight layer,
-// given by its lane pointers) in the four lanes of vector k, into dst.
-// A whole block of contiguous sets goes four rows at a time, transposed; it
-// reads four whole lines of each set's values at once, so sets whose starts
-// share cache sets (power-of-two rows) do not evict each other's lines.
-__attribute__((target("avx2"), always_inline)) inline void fillSource(const GroupLayout& g, const float* const* p,
+// given by its lane pointers) in the four lanes of vector k, into dst;
+// true when none of them is NaN. A whole block of contiguous sets goes four
+// rows at a time, transposed; it reads four whole lines of each set's values
+// at once, so sets whose starts share cache sets (power-of-two rows) do not
+// evict each other's lines.
+__attribute__((target("avx2"), always_inline)) inline bool fillSource(const GroupLayout& g, const float* const* p,
                                                                      int k, int64_t lo, int count,
                                                                      double (*dst)[kWeightedSetsGroup]) {
     const float* const* q = p + 4 * k;
+    __m128 nan = _mm_setzero_ps();
     if (g.contiguous && count == kBlockRows) {
         for (int r = 0; r < kBlockRows; r += 4) {
             __m128 r0 = _mm_loadu_ps(q[0] + lo + r), r1 = _mm_loadu_ps(q[1] + lo + r);
             __m128 r2 = _mm_loadu_ps(q[2] + lo + r), r3 = _mm_loadu_ps(q[3] + lo + r);
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(r0, r1), _mm_cmpunord_ps(r2, r3)));
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
             _mm256_store_pd(&dst[r][4 * k], _mm256_cvtps_pd(r0));
             _mm256_store_pd(&dst[r + 1][4 * k], _mm256_cvtps_pd(r1));
             _mm256_store_pd(&dst[r + 2][4 * k], _mm256_cvtps_pd(r2));
             _mm256_store_pd(&dst[r + 3][4 * k], _mm256_cvtps_pd(r3));
         }
-    } else if (g.adjacent) {
-        for (int r = 0; r < count; ++r)
-            _mm256_store_pd(&dst[r][4 * k], _mm256_cvtps_pd(_mm_loadu_ps(q[0] + (lo + r) * g.stride)));
     } else {
-        for (int r = 0; r < count; ++r) _mm256_store_pd(&dst[r][4 * k], gather4(q, (lo + r) * g.stride));
+        for (int r = 0; r < count; ++r) {
+            const __m128 x = g.adjacent ? _mm_loadu_ps(q[0] + (lo + r) * g.stride) : gather4(q, (lo + r) * g.stride);
+            nan = _mm_or_ps(nan, _mm_cmpunord_ps(x, x));
+            _mm256_store_pd(&dst[r][4 * k], _mm256_cvtps_pd(x));
+        }
     }
+    return _mm_movemask_ps(nan) == 0;
 }
 
 // Rows lo .. lo + count - 1 of vector k into the block: the values, and the
 // weights with whether each pair counts (a value that is not NaN, a weight
 // finite and of at least the smallest normal magnitude), the counted pairs
-// tallied per lane. Without weights lanes past the group's sets hold NaN
-// (all bits set), which never counts.
+// tallied per lane. Clears b.whole unless every pair counts.
 template <bool kWeighted>
 __attribute__((target("avx2"), always_inline)) inline void fillRows(const GroupLayout& g, RowBlock& b, int k,
                                                                    int64_t lo, int count, __m256i& tally) {
-    fillSource(g, g.v, k, lo, count, b.v);
-    if (kWeighted) {
-        fillSource(g, g.w1, k, lo, count, b.w);
-        if (g.w2[0]) {
-            const __m256d half = _mm256_set1_pd(0.5);
-            fillSource(g, g.w2, k, lo, count, b.counts);
-            for (int r = 0; r < count; ++r)
-                _mm256_store_pd(&b.w[r][4 * k], _mm256_mul_pd(half, _mm256_add_pd(_mm256_load_pd(&b.w[r][4 * k]),
-                                                                                 _mm256_load_pd(&b.counts[r][4 * k]))));
-        }
-        const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-        const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-        const __m256d tiny = _mm256_set1_pd(std::numeric_limits<double>::min());
-        for (int r = 0; r < count; ++r) {
-            const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
-            const __m256d a = _mm256_and_pd(_mm256_load_pd(&b.w[r][4 * k]), absMask);
-            __m256d c = _mm256_and_pd(_mm256_cmp_pd(x, x, _CMP_ORD_Q),
-                                      _mm256_and_pd(_mm256_cmp_pd(a, inf, _CMP_LT_OQ), _mm256_cmp_pd(a, tiny, _CMP_GE_OQ)));
-            if (g.partial) c = _mm256_and_pd(c, g.live[k]);
-            _mm256_store_pd(&b.counts[r][4 * k], c);
-            tally = _mm256_sub_epi64(tally, _mm256_castpd_si256(c));
-        }
-    } else if (g.partial) {
-        const __m256d dead = _mm256_andnot_pd(g.live[k], _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
-        for (int r = 0; r < count; ++r)
-            _mm256_store_pd(&b.v[r][4 * k], _mm256_or_pd(_mm256_load_pd(&b.v[r][4 * k]), dead));
+    const bool noNaN = fillSource(g, g.v, k, lo, count, b.v);
+    if (!kWeighted) {
+        b.whole = b.whole && noNaN;
+        return;
     }
+    fillSource(g, g.w1, k, lo, count, b.w);
+    if (g.w2[0]) {
+        const __m256d half = _mm256_set1_pd(0.5);
+        fillSource(g, g.w2, k, lo, count, b.counts);
+        for (int r = 0; r < count; ++r)
+            _mm256_store_pd(&b.w[r][4 * k], _mm256_mul_pd(half, _mm256_add_pd(_mm256_load_pd(&b.w[r][4 * k]),
+                                                                             _mm256_load_pd(&b.counts[r][4 * k]))));
+    }
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d tiny = _mm256_set1_pd(std::numeric_limits<double>::min());
+    __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int r = 0; r < count; ++r) {
+        const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
+        const __m256d a = _mm256_and_pd(_mm256_load_pd(&b.w[r][4 * k]), absMask);
+        const __m256d c = _mm256_and_pd(_mm256_cmp_pd(x, x, _CMP_ORD_Q),
+                                        _mm256_and_pd(_mm256_cmp_pd(a, inf, _CMP_LT_OQ), _mm256_cmp_pd(a, tiny, _CMP_GE_OQ)));
+        _mm256_store_pd(&b.counts[r][4 * k], c);
+        tally = _mm256_sub_epi64(tally, _mm256_castpd_si256(c));
+        all = _mm256_and_pd(all, c);
+    }
+    b.whole = b.whole && _mm256_movemask_pd(all) == 0xF;
 }
 
 // Asks for the lines of the contiguous sets that the reads reach a few blocks on.
@@ -151,8 +154,9 @@ __attribute__((target("avx2"), always_inline)) inline void prefetchAhead(const G
 // so that reading and converting overlap the updates' long dependency chain
 // (one division per row and lane). Each lane does the scalar update in the
 // same operation order: Wn = W + w, d = v - mean, r = (d * w) / Wn,
-// S += (W * d) * r, mean += r, W = Wn, where the pair counts. Without
-// weights w is 1, d * 1 is d and W is the count.
+// S += (W * d) * r, mean += r, W = Wn, where the pair counts; in a block
+// where every pair counts, without the selection. Without weights w is 1,
+// d * 1 is d and W is the count.
 template <bool kWeighted>
 __attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, double Wl[kWeightedSetsGroup],
                                              double meanl[kWeightedSetsGroup], double Sl[kWeightedSetsGroup],
@@ -165,20 +169,39 @@ __attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, d
         tally[k] = _mm256_setzero_si256();
     }
     const __m256d one = _mm256_set1_pd(1.0);
-    auto update = [&](const RowBlock& b, int r) {
+    // Rows from - 1 down to to of block b.
+    auto updates = [&](const RowBlock& b, int from, int to) {
+        if (b.whole) {
+            for (int r = from - 1; r >= to; --r) {
 #pragma GCC unroll 8
-        for (int k = 0; k < kVectors; ++k) {
-            const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
-            const __m256d w = kWeighted ? _mm256_load_pd(&b.w[r][4 * k]) : one;
-            __m256d c = kWeighted ? _mm256_load_pd(&b.counts[r][4 * k]) : _mm256_cmp_pd(x, x, _CMP_ORD_Q);
-            // The mask as it is: else the compiler re-derives it with an integer compare per blend.
-            __asm__("" : "+x"(c));
-            const __m256d Wn = _mm256_add_pd(W[k], w);
-            const __m256d d = _mm256_sub_pd(x, mean[k]);
-            const __m256d q = _mm256_div_pd(kWeighted ? _mm256_mul_pd(d, w) : d, Wn);
-            S[k] = _mm256_blendv_pd(S[k], _mm256_add_pd(S[k], _mm256_mul_pd(_mm256_mul_pd(W[k], d), q)), c);
-            mean[k] = _mm256_blendv_pd(mean[k], _mm256_add_pd(mean[k], q), c);
-            W[k] = _mm256_blendv_pd(W[k], Wn, c);
+                for (int k = 0; k < kVectors; ++k) {
+                    const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
+                    const __m256d w = kWeighted ? _mm256_load_pd(&b.w[r][4 * k]) : one;
+                    const __m256d Wn = _mm256_add_pd(W[k], w);
+                    const __m256d d = _mm256_sub_pd(x, mean[k]);
+                    const __m256d q = _mm256_div_pd(kWeighted ? _mm256_mul_pd(d, w) : d, Wn);
+                    S[k] = _mm256_add_pd(S[k], _mm256_mul_pd(_mm256_mul_pd(W[k], d), q));
+                    mean[k] = _mm256_add_pd(mean[k], q);
+                    W[k] = Wn;
+                }
+            }
+            return;
+        }
+        for (int r = from - 1; r >= to; --r) {
+#pragma GCC unroll 8
+            for (int k = 0; k < kVectors; ++k) {
+                const __m256d x = _mm256_load_pd(&b.v[r][4 * k]);
+                const __m256d w = kWeighted ? _mm256_load_pd(&b.w[r][4 * k]) : one;
+                __m256d c = kWeighted ? _mm256_load_pd(&b.counts[r][4 * k]) : _mm256_cmp_pd(x, x, _CMP_ORD_Q);
+                // The mask as it is: else the compiler re-derives it with an integer compare per blend.
+                __asm__("" : "+x"(c));
+                const __m256d Wn = _mm256_add_pd(W[k], w);
+                const __m256d d = _mm256_sub_pd(x, mean[k]);
+                const __m256d q = _mm256_div_pd(kWeighted ? _mm256_mul_pd(d, w) : d, Wn);
+                S[k] = _mm256_blendv_pd(S[k], _mm256_add_pd(S[k], _mm256_mul_pd(_mm256_mul_pd(W[k], d), q)), c);
+                mean[k] = _mm256_blendv_pd(mean[k], _mm256_add_pd(mean[k], q), c);
+                W[k] = _mm256_blendv_pd(W[k], Wn, c);
+            }
         }
     };
     // Block k holds rows max(hi - kBlockRows, 0) .. hi - 1, hi = n - k * kBlockRows.
@@ -188,6 +211,7 @@ __attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, d
     };
     int64_t lo = 0;
     int count = n > 0 ? span(n, lo) : 0;
+    buf[0].whole = true;
     for (int k = 0; k < kVectors; ++k) fillRows<kWeighted>(g, buf[0], k, lo, count, tally[k]);
     for (int blk = 0; count > 0; ++blk) {
         const RowBlock& cur = buf[blk & 1];
@@ -200,12 +224,15 @@ __attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, d
         int r = count;
         if (nextCount > 0) {
             static_assert(kBlockRows % kVectors == 0, "rows shared evenly between the vectors of the next block");
+            next.whole = true;
             for (int k = 0; k < kVectors; ++k) {
-                for (const int end = std::max(r - kBlockRows / kVectors, 0); r > end;) update(cur, --r);
+                const int end = std::max(r - kBlockRows / kVectors, 0);
+                updates(cur, r, end);
+                r = end;
                 fillRows<kWeighted>(g, next, k, nextLo, nextCount, tally[k]);
             }
         }
-        while (r > 0) update(cur, --r);
+        updates(cur, r, 0);
         lo = nextLo;
         count = nextCount;
     }
@@ -231,12 +258,7 @@ __attribute__((target("avx2"))) void groupAvx2(const float* values, const float*
     }
     g.stride = stride;
     g.contiguous = stride == 1;
-    g.partial = sets < kWeightedSetsGroup;
-    g.adjacent = setStride == 1 && !g.partial;
-    for (int k = 0; k < kVectors; ++k) {
-        auto real = [&](int l) { return 4 * k + l < sets ? -1 : 0; };
-        g.live[k] = _mm256_castsi256_pd(_mm256_set_epi64x(real(3), real(2), real(1), real(0)));
-    }
+    g.adjacent = setStride == 1 && sets == kWeightedSetsGroup;
     int64_t counted[kWeightedSetsGroup];
     double W[kWeightedSetsGroup], mean[kWeightedSetsGroup], S[kWeightedSetsGroup];
     if (weights)

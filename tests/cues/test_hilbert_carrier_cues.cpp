@@ -92,6 +92,33 @@ TEST_F(HilbertCarrierCues, CentreFrequenciesGiveTheITDFromTheIPDAndSkipNaNChanne
     }
 }
 
+TEST_F(HilbertCarrierCues, ReplacedOutputsAreWrittenWholeAndNonFiniteSamplesGiveTheExactForm) {
+    // A wave replaced by a call that skips a channel holds NaN there, not
+    // what the first call wrote.
+    ok("Orvo_HilbertCarrierCues/CFS=cf/ITD/PHI/N=\"c\" fb[2000, 10192]\n"
+       "Orvo_HilbertCarrierCues/CFS=cfNaN/ITD/PHI/N=\"c\" fb[2000, 10192]");
+    const size_t L = 8192;
+    const auto itd = values("c_ITDs"), phase = values("c_Phase");
+    for (size_t r = 0; r < L; ++r) {
+        ASSERT_TRUE(std::isnan(itd[L + r])) << r;
+        ASSERT_TRUE(std::isnan(phase[L + r]) && std::isnan(phase[3 * L + r])) << r;
+        ASSERT_FALSE(std::isnan(itd[r])) << r;
+    }
+    // One infinite sample in the left ear of channel 1: every transformed
+    // value of that ear is NaN, and so are its phase and its rate.
+    ok("Duplicate/O fb, fbInf\nfbInf[5000][1][0] = Inf\n"
+       "Orvo_HilbertCarrierCues/PHI/FREQ/ITD fbInf[2000, 10192]\n"
+       "Orvo_HilbertCarrierCues/PHI/FREQ/ITD fb[2000, 10192]");
+    const auto inf = values("fbInf_Phase"), fin = values("fb_Phase"), f = values("fbInf_Freqs"),
+               ff = values("fb_Freqs");
+    for (size_t r = 0; r < L; ++r) {
+        ASSERT_TRUE(std::isnan(inf[L + r])) << r;
+        ASSERT_EQ(f[L + r], 0) << r;   // Differentiate of the frozen unwrap
+        ASSERT_EQ(inf[r], fin[r]) << r;
+        ASSERT_EQ(f[2 * L + L + r], ff[2 * L + L + r]) << r;
+    }
+}
+
 TEST_F(HilbertCarrierCues, SlopesAndDecibelEnvelopes) {
     ok("Orvo_HilbertCarrierCues/EN={1, envDB}/DTEN={0, slope} fb[2000, 10192]\nString u = WaveUnits(envDB, -1), us = WaveUnits(slope, -1)");
     EXPECT_EQ(str("u"), "dB");
