@@ -109,6 +109,17 @@ struct HilbertCues {
     float* out[kOutputs] = {};
 };
 
+// The fused pass's plain loops compiled twice, for AVX2 and for any x86-64,
+// the one to run chosen at load time.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ORVO_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ORVO_AVX2_CLONES
+#define ORVO_AVX2_CLONES
+#endif
+
 // Samples per block of the fused pass: every array of a block stays in the
 // first-level cache.
 constexpr int64_t kBlock = 1024;
@@ -138,9 +149,11 @@ inline float differenceAt(const float* s, int64_t r, int64_t n) {
 
 // Both ears of channel a in one pass over blocks of the transformed
 // stretch, each sample touched once. The unwrap runs from the stretch's
-// first sample; every output takes rows o .. o + L - 1. Returns false when a
-// vector unwrap met a step that is no wrap (the caller then runs the exact form).
-__attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc, Ear (&ears)[2], float fa) {
+// first sample; every output takes rows o .. o + L - 1. Returns -1, or the
+// ear whose vector unwrap met a step that is no wrap (a non-finite sample:
+// the caller then runs that ear in the exact form).
+ORVO_AVX2_CLONES int fusedHilbertCues(int64_t a, const orvo::FilterBank& bank, const HilbertCues& hc,
+                                        Ear (&ears)[2], float fa) {
     using namespace orvo;
     const int64_t N = hc.dftSize, L = hc.cueRows, o = hc.offset, C = bank.channels;
     float* const* out = hc.out;
@@ -173,11 +186,11 @@ __attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t 
                 if (needRate) {
                     e.u[0] = e.lastUnwrapped;
                     if (!unwrapAnalyticPhase(e.x + n0, e.h + n0, e.phi, e.u + 1, count, e.carry, e.exact))
-                        return false;
+                        return ear;
                     if (ahead) {
                         UnwrapCarry look = e.carry;
                         if (!unwrapAnalyticPhase(e.x + n1, e.h + n1, e.phi + count, e.u + 1 + count, 1, look, e.exact))
-                            return false;
+                            return ear;
                     }
                     e.lastUnwrapped = e.u[count];
                     // u[j + 1] is sample n0 + j; Differentiate over the N samples.
@@ -253,7 +266,7 @@ __attribute__((target_clones("avx2", "default"))) bool fusedHilbertCues(int64_t 
             for (int64_t k = 0; k < rows; ++k) abl[k] = (left[k] + right[k]) * 0.5f;
         }
     }
-    return true;
+    return -1;
 }
 
 // Every output column of channel a (both layers of the two-ear outputs) to NaN.
@@ -286,22 +299,23 @@ bool doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const Hilbert
     HilbertScratchPool::Lease left(pool), right(pool);
     HilbertScratch* scratch[2] = {&*left, &*right};
     Ear ears[2];
-    std::vector<float> work(static_cast<size_t>(2 * 6 * (kBlock + 2)));
+    // Six block arrays per ear, in the left ear's spare scratch.
+    constexpr int64_t kWork = 2 * 6 * (kBlock + 2);
+    if (!left->work.reserve(kWork)) return false;
     for (int ear = 0; ear < 2; ++ear) {
         const float* in = bank.samples + (a + ear * C) * hc.stride + hc.transformStart;
         if (getHilbertTransform(setup, in, available, *scratch[ear]) != 0) return false;
         Ear& e = ears[ear];
         e.x = scratch[ear]->x.data();
         e.h = scratch[ear]->h.data();
-        e.exact = !phaseKernelsVectorised() || !allFinite(e.x, N) || !allFinite(e.h, N);
-        float* w = work.data() + ear * 6 * (kBlock + 2);
+        e.exact = !phaseKernelsVectorised();
+        float* w = left->work.data() + ear * 6 * (kBlock + 2);
         e.phi = w, e.u = w + (kBlock + 2), e.rate = w + 2 * (kBlock + 2), e.tau = w + 3 * (kBlock + 2);
         e.env = w + 4 * (kBlock + 2), e.envDB = w + 5 * (kBlock + 2);
     }
-    if (!fusedHilbertCues(a, bank, hc, ears, fa)) {
-        ears[0].exact = ears[1].exact = true;
-        fusedHilbertCues(a, bank, hc, ears, fa);
-    }
+    // The exact form replaces the vector one for an ear it cannot take,
+    // every output of the channel written again.
+    for (int bad; (bad = fusedHilbertCues(a, bank, hc, ears, fa)) >= 0;) ears[bad].exact = true;
     return true;
 }
 

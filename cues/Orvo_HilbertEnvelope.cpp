@@ -190,17 +190,21 @@ int ExecuteOrvo_HilbertEnvelope(Orvo_HilbertEnvelopeParams* p) {
         if (getHilbertTransform(setup, in.samples + a * R + start, available, *scratch) != 0) return;
         const float* x = scratch->x.data() + b;
         const float* h = scratch->h.data() + b;
-        // The spectrum is free once the transform is done, and so is h once
-        // the envelope is: the envelope goes to the one, its decibels to the other.
-        float* E = scratch->spectrum.data();
-        analyticMagnitude(x, h, E, span);
-        float* dB = scratch->h.data();
+        // Without differences the rows are all there is: the envelope and
+        // its decibels go straight to their results. Otherwise the spectrum,
+        // free once the transform is done, takes the envelope, and h, free
+        // once the envelope is, the decibels.
         const size_t at = static_cast<size_t>(a * L);
-        if (out[PA]) std::copy(E, E + L, out[PA] + at);
+        const bool differences = out[DTPA] || out[DTDB];
+        const int64_t n = differences ? span : L;
+        float* E = out[PA] && !differences ? out[PA] + at : scratch->spectrum.data();
+        analyticMagnitude(x, h, E, n);
+        if (out[PA] && E != out[PA] + at) std::copy(E, E + L, out[PA] + at);
         if (out[DTPA]) differentiateRows(E, span, out[DTPA] + at, L);
         if (out[DB] || out[DTDB]) {
-            decibels20(E, 0.00002f, dB, span);
-            if (out[DB]) std::copy(dB, dB + L, out[DB] + at);
+            float* dB = out[DB] && !differences ? out[DB] + at : scratch->h.data();
+            decibels20(E, 0.00002f, dB, n);
+            if (out[DB] && dB != out[DB] + at) std::copy(dB, dB + L, out[DB] + at);
             if (out[DTDB]) differentiateRows(dB, span, out[DTDB] + at, L);
         }
         done[static_cast<size_t>(a)] = 1;

@@ -52,9 +52,10 @@ private:
 
 // Working arrays of one transform, kept for the next: after
 // getHilbertTransform, x holds the signal zero-padded to the transform
-// length and h its Hilbert transform.
+// length and h its Hilbert transform. work is the caller's, for what it
+// derives from them.
 struct HilbertScratch {
-    DFTBuffer x, h, spectrum;
+    DFTBuffer x, h, spectrum, work;
 };
 
 // Scratch for the iterations of one loop: a lease takes a free scratch (or

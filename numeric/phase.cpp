@@ -97,12 +97,15 @@ ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x) {
     const __m256 ax = _mm256_andnot_ps(signMask, x), ay = _mm256_andnot_ps(signMask, y);
     // Both magnitudes scaled into the normal range without overflow (their
     // ratio unchanged): subnormals would round the octant test below.
-    const __m256 top = _mm256_max_ps(ax, ay);
-    const __m256 scale = _mm256_blendv_ps(
-        _mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(0x1p-16f),
-                         _mm256_cmp_ps(top, _mm256_set1_ps(0x1p120f), _CMP_GT_OQ)),
-        _mm256_set1_ps(0x1p64f), _mm256_cmp_ps(top, _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ));
-    const __m256 mx = _mm256_mul_ps(top, scale), mn = _mm256_mul_ps(_mm256_min_ps(ax, ay), scale);
+    __m256 mx = _mm256_max_ps(ax, ay), mn = _mm256_min_ps(ax, ay);
+    const __m256 low = _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ);
+    const __m256 high = _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p120f), _CMP_GT_OQ);
+    if (_mm256_movemask_ps(_mm256_or_ps(low, high)) != 0) {
+        const __m256 scale = _mm256_blendv_ps(_mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(0x1p-16f), high),
+                                              _mm256_set1_ps(0x1p64f), low);
+        mx = _mm256_mul_ps(mx, scale);
+        mn = _mm256_mul_ps(mn, scale);
+    }
     const __m256 big = _mm256_cmp_ps(mn, _mm256_mul_ps(mx, _mm256_set1_ps(0.414213562f)), _CMP_GT_OQ);
     const __m256 num = _mm256_blendv_ps(mn, _mm256_sub_ps(mn, mx), big);
     const __m256 den = _mm256_blendv_ps(mx, _mm256_add_ps(mn, mx), big);
@@ -126,7 +129,8 @@ ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x) {
     const __m256 left = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31));
     r = _mm256_blendv_ps(r, _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(kPi), r),
                                           _mm256_set1_ps(-8.74227766e-8f)), left);
-    r = _mm256_min_ps(_mm256_max_ps(r, _mm256_setzero_ps()), _mm256_set1_ps(kPi));
+    // r lies in 0 .. pi (the float) by construction: each octant's form
+    // stays inside its own range.
     return _mm256_or_ps(r, _mm256_and_ps(y, signMask));
 }
 
@@ -279,20 +283,6 @@ ORVO_AVX2 void analyticMagnitudeAvx(const float* x, const float* h, float* E, in
     for (; i < n; ++i) E[i] = std::sqrt(x[i] * x[i] + h[i] * h[i]);
 }
 
-ORVO_AVX2 bool allFiniteAvx(const float* x, int64_t n) {
-    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
-    __m256i bad = _mm256_setzero_si256();
-    int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i e = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)), exponent);
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(e, exponent));
-    }
-    if (!_mm256_testz_si256(bad, bad)) return false;
-    for (; i < n; ++i)
-        if (!std::isfinite(x[i])) return false;
-    return true;
-}
-
 #endif  // ORVO_PHASE_AVX2
 
 }  // namespace
@@ -323,20 +313,6 @@ void analyticMagnitude(const float* x, const float* h, float* E, int64_t n) {
     if (haveAvx2()) return analyticMagnitudeAvx(x, h, E, n);
 #endif
     for (int64_t i = 0; i < n; ++i) E[i] = std::sqrt(x[i] * x[i] + h[i] * h[i]);
-}
-
-bool allFinite(const float* x, int64_t n) {
-#if ORVO_PHASE_AVX2
-    if (haveAvx2()) return allFiniteAvx(x, n);
-#endif
-    // Exponent bits all set: infinite or NaN. Branch-free so that it vectorises.
-    uint32_t bad = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, x + i, sizeof bits);
-        bad |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    return bad == 0;
 }
 
 void decibels20(const float* v, float ref, float* out, int64_t n) {

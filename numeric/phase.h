@@ -58,9 +58,6 @@ bool unwrapAnalyticPhase(const float* x, const float* h, const float* phi, float
 // rounded sum of squares (as std::sqrt gives it). E may be x or h.
 void analyticMagnitude(const float* x, const float* h, float* E, int64_t n);
 
-// True when every x[i] is finite.
-bool allFinite(const float* x, int64_t n);
-
 // out[i] = 20 log10(v[i] / ref) (ref > 0), within kDecibelMaxError * (1 +
 // |result|) dB with the vector forms (log10f's result elsewhere); 0 gives
 // -inf, negative values and NaN NaN, +inf +inf. out may be v.

@@ -91,7 +91,8 @@ TEST(Phase, VectorUnwrapDecidesEveryStepAsTheExactPhasesDoAcrossBlocks) {
     UnwrapCarry c;
     for (int64_t at = 0, size = 1; at < n; at += size, size = size * 3 % 1000 + 1) {
         const int64_t m = std::min(size, n - at);
-        ASSERT_TRUE(unwrapAnalyticPhase(x.data() + at, h.data() + at, phi.data() + at, blocks.data() + at, m, c, false));
+        ASSERT_TRUE(
+            unwrapAnalyticPhase(x.data() + at, h.data() + at, phi.data() + at, blocks.data() + at, m, c, false));
     }
     EXPECT_EQ(blocks, u);
     // The exact mode is unwrap itself, in blocks too.
@@ -138,18 +139,11 @@ TEST(Phase, DecibelsAreWithinTheirBoundOfNumpyWithTheSpecialValues) {
     }
 }
 
-TEST(Phase, MagnitudesAndFiniteness) {
+TEST(Phase, MagnitudesAreTheScalarOnes) {
     const float x[] = {3, -5, 0, 1e-30f, 1e20f, 7, 8, 9, 10, 2}, h[] = {4, 12, 0, 1e-30f, 1e20f, 0, 0, 0, 0, -2};
     float E[10];
     analyticMagnitude(x, h, E, 10);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(E[i], std::sqrt(x[i] * x[i] + h[i] * h[i])) << i;
-    std::vector<float> v(37, 1.0f);
-    EXPECT_TRUE(allFinite(v.data(), 37));
-    for (int64_t at : {3, 36}) {
-        std::vector<float> w = v;
-        w[at] = at == 3 ? kInf : NAN;
-        EXPECT_FALSE(allFinite(w.data(), 37)) << at;
-    }
 }
 
 }  // namespace
