@@ -3,38 +3,379 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "cues/envelope_weights.h"
 #include "frame/host_interface.h"
 #include "numeric/interpolation.h"
 #include "numeric/statistics.h"
 
+// The vector kernels below are compiled for AVX2 alone, without FMA: no
+// multiply-add is fused, so each lane rounds as the scalar code does and
+// both paths give the same bits. They are chosen at run time.
+#if defined(__x86_64__)
+#define ORVO_CUES_AVX2 1
+#define ORVO_AVX2_FN __attribute__((target("avx2")))
+#else
+#define ORVO_CUES_AVX2 0
+#endif
+
 namespace orvo {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
 // 2e-5 Pa as a float, the reference of every dB level here.
 constexpr double kRefPa = static_cast<double>(0.00002f);
+// Samples within this of 0 start no crossing.
+constexpr float kQuiet = 2e-7f;
 
 inline float paToDB(float a) { return 20.0f * std::log10(a * 50000.0f); }
 inline float dBToPa(float e) { return static_cast<float>(std::pow(10.0, e / 20.0) * kRefPa); }
 
+bool cpuHasAvx2() {
+#if ORVO_CUES_AVX2
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Crossing detection.
+
+// Appends the crossing between i and i+1 (detection values a, b) to a list
+// of capacity W: W - 1 entries at most, later ones overwriting the last.
+struct CrossingAppender {
+    const float* x;
+    double T;
+    int64_t capacity;
+    float* times;
+    float* values;
+    int64_t count = 0;
+    int64_t scribbled = 0;   // entries from count up to here were written over and read NaN again at the end
+
+    void visit(int64_t i, float a, float b) {
+        if (!(std::fabs(x[i - 1]) > kQuiet && std::fabs(x[i]) > kQuiet && std::fabs(x[i + 1]) > kQuiet)) return;
+        const float f = -a / (b - a);
+        const int64_t at = count < capacity - 1 ? count : capacity - 2;
+        times[at] = static_cast<float>((static_cast<double>(i) + f) * T);
+        values[at] = static_cast<float>(getParabolaAt(x, i, static_cast<double>(f) - 1.0));
+        if (count < capacity - 1) ++count;
+    }
+    // The count, with the entries written past it NaN again.
+    int64_t finish(int64_t n) {
+        if (scribbled > n) {
+            std::fill(times + n, times + scribbled, kNaN);
+            std::fill(values + n, values + scribbled, kNaN);
+        }
+        return n;
+    }
+};
+
+inline bool signChange(float a, float b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
+
+// The first difference of x at i as Differentiate forms it (i >= 1).
+inline float differenceAt(const float* x, int64_t i, int64_t rows) {
+    const float prev = x[i - 1], cur = x[i];
+    if (i == rows - 1) return std::isfinite(prev) && std::isfinite(cur) ? cur - prev : 0.0f;
+    const float next = x[i + 1];
+    return std::isfinite(prev) && std::isfinite(cur) && std::isfinite(next) ? ((cur - prev) + (next - cur)) * 0.5f
+                                                                           : 0.0f;
+}
+
+int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
+    // Sign changes flagged a block at a time without branches (the loop
+    // vectorises), so that only the crossings are visited.
+    constexpr int64_t kBlock = 64;
+    alignas(64) uint8_t flags[kBlock];
+    int64_t i = from;
+    for (; i + kBlock - 1 <= to; i += kBlock) {
+        const float* a = s + i;
+        for (int64_t k = 0; k < kBlock; ++k) {
+            const uint8_t pa = a[k] > 0, na = a[k] < 0, pb = a[k + 1] > 0, nb = a[k + 1] < 0;
+            flags[k] = static_cast<uint8_t>((pa & nb) | (na & pb));
+        }
+        for (int64_t k = 0; k < kBlock; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, flags + k, 8);
+            while (word) {
+                const int64_t at = i + k + __builtin_ctzll(word) / 8;
+                list.visit(at, s[at], s[at + 1]);
+                word &= word - 1;
+            }
+        }
+    }
+    for (; i <= to; ++i)
+        if (signChange(s[i], s[i + 1])) list.visit(i, s[i], s[i + 1]);
+    return list.count;
+}
+
+#if ORVO_CUES_AVX2
+
+// Eight lanes' sign changes from a to b as bits.
+ORVO_AVX2_FN inline unsigned signChanges8(__m256 a, __m256 b) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_LT_OQ), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
+    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_cmp_ps(b, zero, _CMP_LT_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(up, down)));
+}
+
+// Lane permutations that move the lanes of a mask to the front.
+struct PackTable {
+    alignas(32) int32_t lanes[256][8];
+    constexpr PackTable() : lanes{} {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if (m >> lane & 1) lanes[m][k++] = lane;
+        }
+    }
+};
+constexpr PackTable kPack;
+
+// Lanes whose value is finite.
+ORVO_AVX2_FN inline __m256 finite8(__m256 v) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    return _mm256_cmp_ps(_mm256_and_ps(v, magnitude), _mm256_set1_ps(std::numeric_limits<float>::infinity()),
+                         _CMP_LT_OQ);
+}
+
+// Differentiate's value from the samples before, at and after.
+ORVO_AVX2_FN inline __m256 difference8(__m256 prev, __m256 cur, __m256 next) {
+    const __m256 ok = _mm256_and_ps(_mm256_and_ps(finite8(prev), finite8(cur)), finite8(next));
+    const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(cur, prev), _mm256_sub_ps(next, cur)),
+                                   _mm256_set1_ps(0.5f));
+    return _mm256_and_ps(d, ok);
+}
+
+// Eight lanes of Differentiate at i..i+7 (1 <= i, i + 8 <= rows - 1).
+ORVO_AVX2_FN inline __m256 difference8(const float* x) {
+    return difference8(_mm256_loadu_ps(x - 1), _mm256_loadu_ps(x), _mm256_loadu_ps(x + 1));
+}
+
+// The scan a stretch of rows at a time: the rows where the detection signal
+// changes sign are gathered first (branch-free), then their crossings are
+// formed eight at a time as CrossingAppender::visit forms them, while the
+// list has room for eight more.
+class VectorScan {
+public:
+    static constexpr int64_t kStretch = 2048;
+
+    ORVO_AVX2_FN VectorScan(CrossingAppender& list, bool atExtrema) : list_(list), extrema_(atExtrema) {}
+
+    // The sign changes of lanes m between rows i + k and i + k + 1 (i within the stretch from base).
+    ORVO_AVX2_FN void note(int64_t i, unsigned m) {
+        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_),
+                            _mm256_add_epi32(order, _mm256_set1_epi32(static_cast<int>(i - base_))));
+        n_ += __builtin_popcount(m);
+    }
+    // Forms the crossings noted since the stretch began at base, then starts the next at next.
+    ORVO_AVX2_FN void flush(const float* s, int64_t next) {
+        for (int64_t k = 0; k < n_; k += 8) form(s, k, std::min<int64_t>(8, n_ - k));
+        n_ = 0;
+        base_ = next;
+    }
+    int64_t base() const { return base_; }
+
+private:
+    ORVO_AVX2_FN void form(const float* s, int64_t k, int64_t lanes) {
+        CrossingAppender& list = list_;
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(lanes)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i at = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k)), valid);
+        const float* x = list.x + base_;
+        const __m256 xm = _mm256_i32gather_ps(x - 1, at, 4), x0 = _mm256_i32gather_ps(x, at, 4),
+                     xp = _mm256_i32gather_ps(x + 1, at, 4);
+        __m256 a, b;
+        if (extrema_) {
+            a = difference8(xm, x0, xp);
+            b = difference8(x0, xp, _mm256_i32gather_ps(x + 2, at, 4));
+        } else {
+            a = _mm256_i32gather_ps(s + base_, at, 4);
+            b = _mm256_i32gather_ps(s + base_ + 1, at, 4);
+        }
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 quiet = _mm256_set1_ps(kQuiet);
+        const __m256 loud =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(xm, magnitude), quiet, _CMP_GT_OQ),
+                                        _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), quiet, _CMP_GT_OQ)),
+                          _mm256_cmp_ps(_mm256_and_ps(xp, magnitude), quiet, _CMP_GT_OQ));
+        unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(loud, _mm256_castsi256_ps(valid))));
+        if (!m) return;
+        if (list.count + 8 > list.capacity - 1) {
+            alignas(32) float av[8], bv[8];
+            alignas(32) int32_t rv[8];
+            _mm256_store_ps(av, a);
+            _mm256_store_ps(bv, b);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rv), at);
+            for (; m; m &= m - 1) {
+                const int q = __builtin_ctz(m);
+                list.visit(base_ + rv[q], av[q], bv[q]);
+            }
+            return;
+        }
+        const __m256 f = _mm256_div_ps(_mm256_xor_ps(a, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(b, a));
+        const __m256d T = _mm256_set1_pd(list.T), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0),
+                      half = _mm256_set1_pd(0.5), first = _mm256_set1_pd(static_cast<double>(base_));
+        const __m128 fh[2] = {_mm256_castps256_ps128(f), _mm256_extractf128_ps(f, 1)};
+        const __m128 xmh[2] = {_mm256_castps256_ps128(xm), _mm256_extractf128_ps(xm, 1)};
+        const __m128 x0h[2] = {_mm256_castps256_ps128(x0), _mm256_extractf128_ps(x0, 1)};
+        const __m128 xph[2] = {_mm256_castps256_ps128(xp), _mm256_extractf128_ps(xp, 1)};
+        const __m128i ah[2] = {_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1)};
+        __m128 times[2], values[2];
+        for (int q = 0; q < 2; ++q) {
+            // (i + f) T, and the parabola through x[i-1], x[i], x[i+1] at f - 1.
+            const __m256d fd = _mm256_cvtps_pd(fh[q]);
+            const __m256d row = _mm256_add_pd(first, _mm256_cvtepi32_pd(ah[q]));
+            times[q] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(row, fd), T));
+            const __m256d d = _mm256_sub_pd(fd, one);
+            const __m256d d2 = _mm256_mul_pd(d, d);
+            const __m256d sum = _mm256_add_pd(
+                _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(d2, d), _mm256_cvtps_pd(xmh[q])),
+                              _mm256_mul_pd(_mm256_mul_pd(two, _mm256_sub_pd(one, d2)), _mm256_cvtps_pd(x0h[q]))),
+                _mm256_mul_pd(_mm256_add_pd(d2, d), _mm256_cvtps_pd(xph[q])));
+            values[q] = _mm256_cvtpd_ps(_mm256_mul_pd(half, sum));
+        }
+        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
+        _mm256_storeu_ps(list.times + list.count,
+                         _mm256_permutevar8x32_ps(_mm256_set_m128(times[1], times[0]), order));
+        _mm256_storeu_ps(list.values + list.count,
+                         _mm256_permutevar8x32_ps(_mm256_set_m128(values[1], values[0]), order));
+        list.scribbled = std::max(list.scribbled, list.count + 8);
+        list.count += __builtin_popcount(m);
+    }
+
+    CrossingAppender& list_;
+    bool extrema_;
+    int64_t base_ = 0;
+    int64_t n_ = 0;
+    alignas(32) int32_t rows_[kStretch + 8];
+};
+
+ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
+    VectorScan scan(list, false);
+    int64_t i = from;
+    scan.flush(s, i);
+    for (; i + 7 <= to; i += 8) {
+        if (i + 8 - scan.base() > VectorScan::kStretch) scan.flush(s, i);
+        scan.note(i, signChanges8(_mm256_loadu_ps(s + i), _mm256_loadu_ps(s + i + 1)));
+    }
+    scan.flush(s, i);
+    for (; i <= to; ++i)
+        if (signChange(s[i], s[i + 1])) list.visit(i, s[i], s[i + 1]);
+    return list.count;
+}
+
+// The crossings of the first difference, formed on the way.
+ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
+                                     CrossingAppender& list) {
+    VectorScan scan(list, true);
+    int64_t i = from;
+    scan.flush(x, i);
+    for (; i + 7 <= to && i + 9 <= rows - 1; i += 8) {
+        if (i + 8 - scan.base() > VectorScan::kStretch) scan.flush(x, i);
+        scan.note(i, signChanges8(difference8(x + i), difference8(x + i + 1)));
+    }
+    scan.flush(x, i);
+    for (; i <= to; ++i) {
+        const float da = differenceAt(x, i, rows), db = differenceAt(x, i + 1, rows);
+        if (signChange(da, db)) list.visit(i, da, db);
+    }
+    return list.count;
+}
+
+#endif
+
+// ---------------------------------------------------------------------------
+// Partners in a window.
+
 // The partner of the current left crossing among the window positions whose
 // value has the sign of y0 and whose time difference is finite: the
 // smallest |D|, the first of equal ones; 0 when there is none.
-int64_t nearestPartner(const float* D, const float* yR, int64_t n, bool negative, int64_t skip1, int64_t skip2) {
-    int64_t best = -1;
-    float bestAbs = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        if (i == skip1 || i == skip2) continue;
-        if (std::signbit(yR[i]) != negative || !std::isfinite(D[i])) continue;
-        const float a = std::fabs(D[i]);
-        if (best < 0 || a < bestAbs) best = i, bestAbs = a;
+struct ScalarPartners {
+    float D[9];
+    const float* yR = nullptr;
+    int64_t n = 0;
+    bool negative = false;
+
+    void prepare(const float* tR, const float* y, int64_t nw, float tauL, bool neg) {
+        for (int64_t i = 0; i < nw; ++i) D[i] = tauL - tR[i];
+        yR = y, n = nw, negative = neg;
     }
-    return best < 0 ? 0 : best;
-}
+    int64_t find(int64_t skip1, int64_t skip2) const {
+        int64_t best = -1;
+        float bestAbs = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            if (i == skip1 || i == skip2) continue;
+            if (std::signbit(yR[i]) != negative || !std::isfinite(D[i])) continue;
+            const float a = std::fabs(D[i]);
+            if (best < 0 || a < bestAbs) best = i, bestAbs = a;
+        }
+        return best < 0 ? 0 : best;
+    }
+};
+
+#if ORVO_CUES_AVX2
+
+// The same search on eight lanes (and a ninth position apart): the window's
+// times and values are read eight entries from its start, positions past
+// n_w masked.
+struct Avx2Partners {
+    __m256 absD;
+    unsigned candidates = 0;   // bit i: position i may be chosen
+    float abs8 = 0;
+
+    ORVO_AVX2_FN void prepare(const float* tR, const float* y, int64_t nw, float tauL, bool neg) {
+        const __m256 d = _mm256_sub_ps(_mm256_set1_ps(tauL), _mm256_loadu_ps(tR));
+        absD = _mm256_and_ps(d, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        unsigned finite = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(absD, inf, _CMP_LT_OQ)));
+        unsigned signs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_loadu_ps(y)));
+        if (nw > 8) {
+            const float d8 = tauL - tR[8];
+            abs8 = std::fabs(d8);
+            finite |= std::isfinite(d8) ? 0x100u : 0u;
+            signs |= std::signbit(y[8]) ? 0x100u : 0u;
+        }
+        const unsigned inWindow = nw >= 32 ? ~0u : (1u << nw) - 1u;
+        candidates = finite & (neg ? signs : ~signs) & inWindow;
+    }
+    ORVO_AVX2_FN int64_t find(int64_t skip1, int64_t skip2) const {
+        unsigned c = candidates;
+        if (skip1 >= 0) c &= ~(1u << skip1);
+        if (skip2 >= 0) c &= ~(1u << skip2);
+        if (!c) return 0;
+        const unsigned low = c & 0xffu;
+        if (!low) return 8;
+        // Lanes that may not be chosen read +inf; the first lane at the minimum wins.
+        const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i chosen =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(low)), bits), bits);
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        const __m256 v = _mm256_blendv_ps(inf, absD, _mm256_castsi256_ps(chosen));
+        __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+        m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+        m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
+        const float least = _mm_cvtss_f32(m);
+        if ((c & 0x100u) && abs8 < least) return 8;
+        const unsigned at = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(least), _CMP_EQ_OQ)));
+        return __builtin_ctz(at & low);
+    }
+};
+
+#endif
+
+// ---------------------------------------------------------------------------
+// The window splines.
 
 // The window's cubic at x from its second derivatives (splint of the
 // natural spline, the end interval's cubic beyond the knots).
@@ -75,43 +416,131 @@ struct LevelRequest {
     float x;
 };
 
-// windowSplineAt for many windows: groups of four of equal size are solved
-// in lockstep, so that four independent division chains overlap.
-void windowSplinesAt(const std::vector<LevelRequest>& req, float* out) {
-    constexpr int kLanes = 4;
-    const int64_t count = static_cast<int64_t>(req.size());
-    int64_t q = 0;
-    for (; q + kLanes <= count; q += kLanes) {
-        const LevelRequest* r = req.data() + q;
-        const int64_t n = r[0].n;
-        bool same = n >= 3;
-        for (int k = 1; k < kLanes; ++k) same = same && r[k].n == n;
-        if (!same) {
-            for (int k = 0; k < kLanes; ++k) out[q + k] = windowSplineAt(r[k].times, *r[k].terms, r[k].first, r[k].n, r[k].x);
-            continue;
-        }
-        double y2[kLanes][9], u[kLanes][9];
-        const double* sig[kLanes];
-        const double* rhs[kLanes];
-        for (int k = 0; k < kLanes; ++k) {
-            sig[k] = r[k].terms->sig.data() + r[k].first;
-            rhs[k] = r[k].terms->rhs.data() + r[k].first;
-            y2[k][0] = 0, u[k][0] = 0;
-        }
-        for (int64_t i = 1; i < n - 1; ++i)
-            for (int k = 0; k < kLanes; ++k) {
-                const double inv = 1.0 / (sig[k][i] * y2[k][i - 1] + 2.0);
-                y2[k][i] = (sig[k][i] - 1.0) * inv;
-                u[k][i] = (rhs[k][i] - sig[k][i] * u[k][i - 1]) * inv;
-            }
-        for (int k = 0; k < kLanes; ++k) y2[k][n - 1] = 0;
-        for (int64_t i = n - 2; i >= 0; --i)
-            for (int k = 0; k < kLanes; ++k) y2[k][i] = y2[k][i] * y2[k][i + 1] + u[k][i];
-        for (int k = 0; k < kLanes; ++k)
-            out[q + k] = std::isnan(r[k].x) ? kNaN : evaluateWindow(r[k].times, *r[k].terms, r[k].first, n, y2[k], r[k].x);
+#if ORVO_CUES_AVX2
+
+// windowSplineAt for 4 G windows of n >= 3 knots, one a lane, G vectors of
+// four side by side so that their division chains overlap. The interval of
+// x is the count of inner knots not above it wherever those knots are in
+// order (what the bisection finds then); other lanes bisect.
+template <int G>
+ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
+    constexpr int kLanes = 4 * G;
+    const double* sig[kLanes];
+    const double* rhs[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        sig[k] = r[k].terms->sig.data() + r[k].first;
+        rhs[k] = r[k].terms->rhs.data() + r[k].first;
     }
+    __m256d y2[9][G], u[9][G];
+    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+    for (int g = 0; g < G; ++g) y2[0][g] = u[0][g] = _mm256_setzero_pd();
+    for (int64_t i = 1; i < n - 1; ++i)
+        for (int g = 0; g < G; ++g) {
+            const int k = 4 * g;
+            const __m256d s = _mm256_setr_pd(sig[k][i], sig[k + 1][i], sig[k + 2][i], sig[k + 3][i]);
+            const __m256d h = _mm256_setr_pd(rhs[k][i], rhs[k + 1][i], rhs[k + 2][i], rhs[k + 3][i]);
+            const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(s, y2[i - 1][g]), two));
+            y2[i][g] = _mm256_mul_pd(_mm256_sub_pd(s, one), inv);
+            u[i][g] = _mm256_mul_pd(_mm256_sub_pd(h, _mm256_mul_pd(s, u[i - 1][g])), inv);
+        }
+    alignas(32) double y2s[9][kLanes];
+    for (int g = 0; g < G; ++g) y2[n - 1][g] = _mm256_setzero_pd();
+    for (int64_t k = n - 2; k >= 0; --k)
+        for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
+    for (int64_t k = 0; k < n; ++k)
+        for (int g = 0; g < G; ++g) _mm256_store_pd(y2s[k] + 4 * g, _mm256_cvtps_pd(_mm256_cvtpd_ps(y2[k][g])));
+
+    alignas(32) double xlo[kLanes], xhi[kLanes], ylo[kLanes], yhi[kLanes], zlo[kLanes], zhi[kLanes], xs[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const float* X = r[k].times + r[k].first;
+        const float* Y = r[k].terms->levels.data() + r[k].first;
+        const double x = r[k].x;
+        unsigned below = 0;   // bit q - 1: knot q (1 .. n-2) not above x
+        for (int64_t q = 1; q < n - 1; ++q) below |= static_cast<unsigned>(!(static_cast<double>(X[q]) > x)) << (q - 1);
+        int64_t lo;
+        if ((below & (below + 1)) == 0) {
+            lo = __builtin_popcount(below);
+        } else {
+            int64_t a = 0, b = n - 1;
+            while (b - a > 1) {
+                const int64_t mid = (b + a) >> 1;
+                if (static_cast<double>(X[mid]) > x) b = mid;
+                else a = mid;
+            }
+            lo = a;
+        }
+        xlo[k] = X[lo], xhi[k] = X[lo + 1], ylo[k] = Y[lo], yhi[k] = Y[lo + 1];
+        zlo[k] = y2s[lo][k], zhi[k] = y2s[lo + 1][k], xs[k] = x;
+    }
+    for (int g = 0; g < G; ++g) {
+        const int k = 4 * g;
+        const __m256d x = _mm256_load_pd(xs + k), a0 = _mm256_load_pd(xlo + k), a1 = _mm256_load_pd(xhi + k);
+        const __m256d h = _mm256_sub_pd(a1, a0);
+        const __m256d a = _mm256_div_pd(_mm256_sub_pd(a1, x), h);
+        const __m256d b = _mm256_div_pd(_mm256_sub_pd(x, a0), h);
+        const __m256d ca = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, a), a), a);
+        const __m256d cb = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), b), b);
+        const __m256d linear =
+            _mm256_add_pd(_mm256_mul_pd(a, _mm256_load_pd(ylo + k)), _mm256_mul_pd(b, _mm256_load_pd(yhi + k)));
+        const __m256d curve =
+            _mm256_add_pd(_mm256_mul_pd(ca, _mm256_load_pd(zlo + k)), _mm256_mul_pd(cb, _mm256_load_pd(zhi + k)));
+        __m256d v =
+            _mm256_add_pd(linear, _mm256_div_pd(_mm256_mul_pd(curve, _mm256_mul_pd(h, h)), _mm256_set1_pd(6.0)));
+        // A zero-width interval, or x NaN, gives NaN.
+        const __m256d bad =
+            _mm256_or_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd(x, x, _CMP_UNORD_Q));
+        v = _mm256_blendv_pd(v, _mm256_set1_pd(kNaND), bad);
+        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(v));
+    }
+}
+
+// Whether requests q .. q+count-1 all have n knots.
+bool sameKnots(const LevelRequest* r, int64_t count, int64_t n) {
+    for (int64_t k = 0; k < count; ++k)
+        if (r[k].n != n) return false;
+    return true;
+}
+
+#endif
+
+// windowSplineAt for many windows: runs of equal size in vector lanes.
+void windowSplinesAt(const LevelRequest* req, int64_t count, float* out) {
+    int64_t q = 0;
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2())
+        while (q + 4 <= count) {
+            const int64_t n = req[q].n;
+            if (n >= 3 && q + 16 <= count && sameKnots(req + q, 16, n)) {
+                windowSplines<4>(req + q, n, out + q);
+                q += 16;
+            } else if (n >= 3 && sameKnots(req + q, 4, n)) {
+                windowSplines<1>(req + q, n, out + q);
+                q += 4;
+            } else {
+                out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
+                q += 1;
+            }
+        }
+#endif
     for (; q < count; ++q) out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
 }
+
+#if ORVO_CUES_AVX2
+
+// Knot terms of knots i .. i+3 (1 <= i, i + 4 <= n - 1).
+ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sig, double* rhs) {
+    const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
+                  xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
+    const __m256d am = _mm256_cvtps_pd(_mm_loadu_ps(lv + i - 1)), ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)),
+                  ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
+    const __m256d span = _mm256_sub_pd(xp, xm);
+    _mm256_storeu_pd(sig + i, _mm256_div_pd(_mm256_sub_pd(xi, xm), span));
+    const __m256d slope = _mm256_sub_pd(_mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi)),
+                                        _mm256_div_pd(_mm256_sub_pd(ai, am), _mm256_sub_pd(xi, xm)));
+    _mm256_storeu_pd(rhs + i, _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span));
+}
+
+#endif
 
 struct SlopeReference {
     float time;
@@ -122,15 +551,25 @@ struct SlopeReference {
 
 void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms) {
     terms.levels.resize(static_cast<size_t>(n));
-    terms.sig.assign(static_cast<size_t>(n), std::numeric_limits<double>::quiet_NaN());
-    terms.rhs.assign(static_cast<size_t>(n), std::numeric_limits<double>::quiet_NaN());
-    for (int64_t i = 0; i < n; ++i) terms.levels[i] = std::fabs(values[i]);
-    for (int64_t i = 1; i + 1 < n; ++i) {
+    terms.sig.resize(static_cast<size_t>(n));
+    terms.rhs.resize(static_cast<size_t>(n));
+    if (n < 1) return;
+    float* lv = terms.levels.data();
+    double* sig = terms.sig.data();
+    double* rhs = terms.rhs.data();
+    for (int64_t i = 0; i < n; ++i) lv[i] = std::fabs(values[i]);
+    sig[0] = rhs[0] = sig[n - 1] = rhs[n - 1] = kNaND;
+    int64_t i = 1;
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2())
+        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sig, rhs);
+#endif
+    for (; i + 1 < n; ++i) {
         const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
-        terms.sig[i] = (xi - xm) / (xp - xm);
-        const double slope = (static_cast<double>(terms.levels[i + 1]) - terms.levels[i]) / (xp - xi) -
-                             (static_cast<double>(terms.levels[i]) - terms.levels[i - 1]) / (xi - xm);
-        terms.rhs[i] = 6.0 * slope / (xp - xm);
+        sig[i] = (xi - xm) / (xp - xm);
+        const double slope = (static_cast<double>(lv[i + 1]) - lv[i]) / (xp - xi) -
+                             (static_cast<double>(lv[i]) - lv[i - 1]) / (xi - xm);
+        rhs[i] = 6.0 * slope / (xp - xm);
     }
 }
 
@@ -138,48 +577,37 @@ int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64
                              double T, int64_t capacity, float* times, float* values) {
     const int64_t from = std::max<int64_t>(1, firstRow);
     const int64_t to = std::min<int64_t>(rows - 2, lastRow);
-    int64_t count = 0;
-    constexpr float kQuiet = 2e-7f;
-    auto visit = [&](int64_t i) {
-        const float a = s[i], b = s[i + 1];
-        if (!(std::fabs(x[i - 1]) > kQuiet && std::fabs(x[i]) > kQuiet && std::fabs(x[i + 1]) > kQuiet)) return;
-        const float f = -a / (b - a);
-        const int64_t at = count < capacity - 1 ? count : capacity - 2;
-        times[at] = static_cast<float>((static_cast<double>(i) + f) * T);
-        values[at] = static_cast<float>(getParabolaAt(x, i, static_cast<double>(f) - 1.0));
-        if (count < capacity - 1) ++count;
-    };
-    // Sign changes flagged a block at a time without branches (the loop
-    // vectorises), so that only the crossings are visited.
-    constexpr int64_t kBlock = 64;
-    alignas(64) uint8_t flags[kBlock];
-    int64_t i = from;
-    for (; i + kBlock - 1 <= to; i += kBlock) {
-        const float* a = s + i;
-        for (int64_t k = 0; k < kBlock; ++k) {
-            const uint8_t pa = a[k] > 0, na = a[k] < 0, pb = a[k + 1] > 0, nb = a[k + 1] < 0;
-            flags[k] = static_cast<uint8_t>((pa & nb) | (na & pb));
-        }
-        for (int64_t k = 0; k < kBlock; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, flags + k, 8);
-            while (word) {
-                const int bit = __builtin_ctzll(word);
-                visit(i + k + bit / 8);
-                word &= word - 1;
-            }
-        }
-    }
-    for (; i <= to; ++i) {
-        const float a = s[i], b = s[i + 1];
-        if ((a > 0 && b < 0) || (a < 0 && b > 0)) visit(i);
-    }
-    return count;
+    CrossingAppender list{x, T, capacity, times, values};
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2()) return list.finish(scanAvx2(s, from, to, list));
+#endif
+    return scanScalar(s, from, to, list);
 }
 
-int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules, const CueColumns& out,
-                        int64_t* slopeSamples) {
-    if (slopeSamples) *slopeSamples = 0;
+int64_t findCarrierExtrema(const float* x, float* diff, int64_t rows, int64_t firstRow, int64_t lastRow, double T,
+                           int64_t capacity, float* times, float* values) {
+    const int64_t from = std::max<int64_t>(1, firstRow);
+    const int64_t to = std::min<int64_t>(rows - 2, lastRow);
+    CrossingAppender list{x, T, capacity, times, values};
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2()) return list.finish(scanExtremaAvx2(x, rows, from, to, list));
+#endif
+    Differentiate(x, diff, rows);
+    return scanScalar(diff, from, to, list);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pairing.
+
+// Pairs the lists into cue rows: the window walk, the partners and the gate
+// on the first cue; writes the cue times, ITD and IPD, and keeps per cue the
+// crossings the level outputs need. Returns the count.
+template <class Partners>
+__attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, float fc, const XYPair& lists,
+                                                        const PairingRules& rules, const CueColumns& out,
+                                                        CueCrossings* cues) {
     const CrossingList& L = lists.left;
     const CrossingList& R = lists.right;
     const int64_t nL = L.count, nR = R.count;
@@ -187,40 +615,13 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
     const int64_t w = cpc == 1 ? 7 : 9;
     const int64_t h = w / 2;
     const int64_t M = std::max(nL, nR), m = std::min(nL, nR);
-    if (M < 1) return 0;
     const int64_t N = rules.cueRows, W = rules.capacity;
     const float lambda = rules.pairLimit;
-
-    float D[9], levelsL[9], levelsR[9];
-    int64_t j = 0, sigma = 0, nw = w, k = 0;
-    float slopeL = 0, slopeR = 0;
     auto isNaNAt = [](const CrossingList& list, int64_t idx) {
         return idx >= list.count || std::isnan(list.times[idx]);
     };
-    auto envUnitsToSlope = [&](float e) {
-        if (rules.envInDB == rules.slopesInDB) return e;
-        return rules.slopesInDB ? paToDB(e) : dBToPa(e);
-    };
-    auto paToSlope = [&](float a) { return rules.slopesInDB ? paToDB(a) : a; };
-    auto paToEnv = [&](float a) { return rules.envInDB ? paToDB(a) : a; };
-
-    // With only ILD and ABL to show, the other ear's levels are interpolated
-    // after the pairing, many windows at once; nothing in the pairing
-    // depends on them.
-    const bool defer = rules.levels && !rules.envelopeColumns && !rules.slopes && !rules.crossingWeights &&
-                       !rules.gateOnFirstCue && !rules.limitLevels && L.terms && R.terms;
-    std::vector<LevelRequest> requests;
-    std::vector<float> crossingLevel;
-    std::vector<uint8_t> leftCrossed;
-    if (defer) {
-        const size_t reserve = static_cast<size_t>(std::min<int64_t>(N, cpc * M));
-        requests.reserve(reserve);
-        crossingLevel.reserve(reserve);
-        leftCrossed.reserve(reserve);
-    }
-
-    bool stop = false;
-    for (int64_t l = 0; l < M && j < N && l <= W - w - 1 && !stop; ++l) {
+    int64_t j = 0, sigma = 0, nw = w;
+    for (int64_t l = 0; l < M && j < N && l <= W - w - 1; ++l) {
         int64_t v = l - sigma;
         if (v < 0) v = 0;
         if (v >= M) v = M - 1;
@@ -232,177 +633,264 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
             if (nw < p) break;
         }
         const float tauL = L.times[l + p];
-        const float y0 = L.values[l + p];
-        const float* wtL = L.times + l;
-        const float* wtR = R.times + v;
-        const float* yR = R.values + v;
-        for (int64_t i = 0; i < nw; ++i) {
-            D[i] = tauL - wtR[i];
-            if (rules.levels && !L.terms) {
-                levelsL[i] = std::fabs(L.values[l + i]);
-                levelsR[i] = std::fabs(yR[i]);
-            }
-        }
-        const bool negative = std::signbit(y0);
-
+        partners.prepare(R.times + v, R.values + v, nw, tauL, std::signbit(L.values[l + p]));
+        // One cue from the left crossing l + p and the right crossing v + t
+        // when their IPD is within the limit; false once N rows are written.
         auto emit = [&](int64_t t) {
             const int64_t r = v + t;
             const float tauR = R.times[r];
+            const float d = tauL - tauR;
+            if (!(-lambda < d * fc && d * fc < lambda)) return true;
             const bool leftCrosses = tauL > tauR;
             const float tau = leftCrosses ? tauL : tauR;
-            float aL = 0, aR = 0;
-            if (defer) {
-                requests.push_back(leftCrosses ? LevelRequest{R.times, R.terms, v, nw, tau}
-                                               : LevelRequest{L.times, L.terms, l, nw, tau});
-                crossingLevel.push_back(std::fabs(leftCrosses ? y0 : R.values[r]));
-                leftCrossed.push_back(leftCrosses);
-            } else if (rules.levels) {
-                if (leftCrosses) {
-                    aL = std::fabs(y0);
-                    aR = std::fabs(R.terms ? windowSplineAt(R.times, *R.terms, v, nw, tau)
-                                           : cubic_spline_at_X(wtR, levelsR, nw, tau, false));
-                } else {
-                    aR = std::fabs(R.values[r]);
-                    aL = std::fabs(L.terms ? windowSplineAt(L.times, *L.terms, l, nw, tau)
-                                           : cubic_spline_at_X(wtL, levelsL, nw, tau, false));
-                }
-            }
-            if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return;
+            if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return true;
             out.times[j] = tau;
-            float eL = 0, eR = 0;
-            if (rules.levels) eL = paToEnv(aL), eR = paToEnv(aR);
-            if (rules.envelopeColumns && out.envLeft) {
-                if (std::isfinite(eL)) out.envLeft[j] = eL;
-                else if (j >= 2) out.envLeft[j] = out.envLeft[j - 1];
-                if (std::isfinite(eR)) out.envRight[j] = eR;
-                else if (j >= 2) out.envRight[j] = out.envRight[j - 1];
-            }
-            if (rules.slopes) {
-                const bool interp = rules.interpolateSlopes;
-                if (p >= 1 && j >= 1) {
-                    // The crossing ear's slope from its own previous crossing; the
-                    // other ear's from the previous cue (or slope sample).
-                    const bool search = interp ? (leftCrosses || k >= 11) : !leftCrosses;
-                    const float eOther = leftCrosses ? eR : eL;
-                    auto reference = [&](int64_t e) -> SlopeReference {
-                        if (interp)
-                            return {out.sampleTimes[e], leftCrosses ? out.sampleEnvRight[e] : out.sampleEnvLeft[e]};
-                        return {out.times[e], leftCrosses ? out.envRight[e] : out.envLeft[e]};
-                    };
-                    const int64_t prev = interp ? k - 1 : j - 1;
-                    float other = leftCrosses ? slopeR : slopeL;
-                    if (prev >= 0) {
-                        SlopeReference ref = reference(prev);
-                        if (search && (ref.time == tau || ref.level == eOther)) {
-                            for (int64_t s = 1; s <= 9; ++s) {
-                                const int64_t e = prev - s;
-                                if (e <= 0) {
-                                    ref = reference(0);
-                                    break;
-                                }
-                                const SlopeReference cand = reference(e);
-                                if (cand.time < tau) {
-                                    ref = cand;
-                                    break;
-                                }
-                            }
-                        }
-                        other = (paToSlope(leftCrosses ? aR : aL) - envUnitsToSlope(ref.level)) / (tau - ref.time);
-                    }
-                    if (leftCrosses) {
-                        const int64_t q = l + p;
-                        slopeL = (paToSlope(aL) - paToSlope(std::fabs(L.values[q - 1]))) /
-                                 (L.times[q] - L.times[q - 1]);
-                        slopeR = other;
-                    } else {
-                        const int64_t q = v + std::max<int64_t>(t, 1);
-                        slopeR = (paToSlope(aR) - paToSlope(std::fabs(R.values[q - 1]))) /
-                                 (R.times[q] - R.times[q - 1]);
-                        slopeL = other;
-                    }
-                }
-                if (!interp) {
-                    if (std::isfinite(slopeL)) out.dtEnvLeft[j] = slopeL;
-                    else if (j >= 2) out.dtEnvLeft[j] = out.dtEnvLeft[j - 1];
-                    if (std::isfinite(slopeR)) out.dtEnvRight[j] = slopeR;
-                    else if (j >= 2) out.dtEnvRight[j] = out.dtEnvRight[j - 1];
-                } else {
-                    auto put = [&](float* list, float value) {
-                        list[k] = std::isfinite(value) || k < 1 ? value : list[k - 1];
-                    };
-                    put(out.sampleTimes, tau);
-                    put(out.sampleEnvLeft, eL);
-                    put(out.sampleEnvRight, eR);
-                    put(out.sampleSlopeLeft, slopeL);
-                    put(out.sampleSlopeRight, slopeR);
-                    ++k;
-                }
-            }
-            const float d = D[t];
             if (out.itd) out.itd[j] = d;
             if (out.ipd) out.ipd[j] = d * fc;
-            const bool levelsOk = !rules.limitLevels || (std::isfinite(aL) && std::isfinite(aR) && aL < 100.0f &&
-                                                         aR < 100.0f);
-            if (out.ild && !defer) out.ild[j] = levelsOk ? 20.0f * std::log10(aR / aL) : kNaN;
-            if (out.abl && !defer) {
-                float abl;
-                if (rules.meanABL)
-                    abl = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
-                else
-                    abl = 20.0f * std::log10((aR + aL) * 50000.0f);
-                out.abl[j] = levelsOk ? abl : kNaN;
+            if (cues) {
+                // Which ear crosses later is a coin toss for unrelated ears:
+                // selected by mask, not by a branch.
+                const int64_t left = -static_cast<int64_t>(leftCrosses);
+                CueCrossings& c = cues[j];
+                c.tau = tau;
+                c.knots = static_cast<int32_t>(nw);
+                c.leftCrosses = leftCrosses;
+                c.fresh = p >= 1;
+                c.firstInWindow = t == 0;
+                c.window = (v & left) | (l & ~left);
+                c.crossing = ((l + p) & left) | (r & ~left);
             }
-            if (rules.crossingWeights && out.weights && L.weights && R.weights) {
-                float own, other;
-                if (leftCrosses) {
-                    own = L.weights[l + p];
-                    other = cubic_spline_at_X(wtR, R.weights + v, nw, tau, false);
-                } else {
-                    own = R.weights[r];
-                    other = cubic_spline_at_X(wtL, L.weights + l, nw, tau, false);
-                }
-                other = std::isfinite(other) ? std::clamp(other, 0.0f, 1.0f) : 0.5f;
-                out.weights[j] = 0.5f * (own + other);
-            }
-            ++j;
-            if (j >= N) stop = true;
+            return ++j < N;
         };
-
-        const int64_t t1 = nearestPartner(D, yR, nw, negative, -1, -1);
+        const int64_t t1 = partners.find(-1, -1);
         if (v + t1 > nR) break;
-        if (-lambda < D[t1] * fc && D[t1] * fc < lambda) emit(t1);
-        if (stop) break;
+        if (!emit(t1)) break;
         if (cpc >= 2) {
-            const int64_t t2 = nearestPartner(D, yR, nw, negative, t1, -1);
-            if (j >= N) break;
-            if (-lambda < D[t2] * fc && D[t2] * fc < lambda) emit(t2);
-            if (stop) break;
+            const int64_t t2 = partners.find(t1, -1);
+            if (!emit(t2)) break;
             if (cpc == 3) {
-                const int64_t t3 = nearestPartner(D, yR, nw, negative, t1, t2);
-                if (j >= N) break;
-                if (-lambda < D[t3] * fc && D[t3] * fc < lambda) emit(t3);
-                if (stop) break;
+                const int64_t t3 = partners.find(t1, t2);
+                if (!emit(t3)) break;
             }
         }
-        sigma += (p > t1) - (p < t1);
+        // Mostly the partner is the window's centre and the offset stays: a
+        // branch (not a data dependence) lets the next window start early.
+        if (__builtin_expect(t1 != p, 0)) sigma += p > t1 ? 1 : -1;
     }
-    if (defer) {
-        std::vector<float> other(requests.size());
-        windowSplinesAt(requests, other.data());
-        for (int64_t q = 0; q < j; ++q) {
-            const float a = crossingLevel[q], b = std::fabs(other[q]);
-            const float aL = leftCrossed[q] ? a : b, aR = leftCrossed[q] ? b : a;
-            if (out.ild) out.ild[q] = 20.0f * std::log10(aR / aL);
-            if (out.abl) {
-                if (rules.meanABL)
-                    out.abl[q] = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
-                else
-                    out.abl[q] = 20.0f * std::log10((aR + aL) * 50000.0f);
-            }
-        }
-    }
-    if (slopeSamples) *slopeSamples = k;
     return j;
+}
+
+int64_t pairScalar(float fc, const XYPair& lists, const PairingRules& rules, const CueColumns& out,
+                   CueCrossings* cues) {
+    ScalarPartners partners;
+    return pairWindows(partners, fc, lists, rules, out, cues);
+}
+
+#if ORVO_CUES_AVX2
+ORVO_AVX2_FN int64_t pairAvx2(float fc, const XYPair& lists, const PairingRules& rules, const CueColumns& out,
+                              CueCrossings* cues) {
+    Avx2Partners partners;
+    return pairWindows(partners, fc, lists, rules, out, cues);
+}
+#endif
+
+// The outputs of a cue that depend on the levels, row by row in pairing
+// order: envelopes, slopes (direct, or the samples to resample), ILD, ABL
+// and the crossing weights.
+class LevelWriter {
+public:
+    LevelWriter(const XYPair& lists, const PairingRules& rules, const CueColumns& out)
+        : L_(lists.left), R_(lists.right), rules_(rules), out_(out) {}
+
+    int64_t slopeSamples() const { return k_; }
+
+    void write(int64_t j, const CueCrossings& c, float aL, float aR) {
+        const CrossingList& L = L_;
+        const CrossingList& R = R_;
+        const PairingRules& rules = rules_;
+        const CueColumns& out = out_;
+        const bool leftCrosses = c.leftCrosses;
+        const float tau = c.tau;
+        float eL = 0, eR = 0;
+        if (rules.levels) eL = paToEnv(aL), eR = paToEnv(aR);
+        if (rules.envelopeColumns && out.envLeft) {
+            if (std::isfinite(eL)) out.envLeft[j] = eL;
+            else if (j >= 2) out.envLeft[j] = out.envLeft[j - 1];
+            if (std::isfinite(eR)) out.envRight[j] = eR;
+            else if (j >= 2) out.envRight[j] = out.envRight[j - 1];
+        }
+        if (rules.slopes) writeSlopes(j, c, aL, aR, eL, eR);
+        const bool levelsOk = !rules.limitLevels || (std::isfinite(aL) && std::isfinite(aR) && aL < 100.0f &&
+                                                     aR < 100.0f);
+        if (out.ild) out.ild[j] = levelsOk ? 20.0f * std::log10(aR / aL) : kNaN;
+        if (out.abl) {
+            float abl;
+            if (rules.meanABL)
+                abl = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
+            else
+                abl = 20.0f * std::log10((aR + aL) * 50000.0f);
+            out.abl[j] = levelsOk ? abl : kNaN;
+        }
+        if (rules.crossingWeights && out.weights && L.weights && R.weights) {
+            const CrossingList& own = leftCrosses ? L : R;
+            const CrossingList& other = leftCrosses ? R : L;
+            float spline = cubic_spline_at_X(other.times + c.window, other.weights + c.window, c.knots, tau, false);
+            spline = std::isfinite(spline) ? std::clamp(spline, 0.0f, 1.0f) : 0.5f;
+            out.weights[j] = 0.5f * (own.weights[c.crossing] + spline);
+        }
+    }
+
+private:
+    float paToEnv(float a) const { return rules_.envInDB ? paToDB(a) : a; }
+    float paToSlope(float a) const { return rules_.slopesInDB ? paToDB(a) : a; }
+    float envUnitsToSlope(float e) const {
+        if (rules_.envInDB == rules_.slopesInDB) return e;
+        return rules_.slopesInDB ? paToDB(e) : dBToPa(e);
+    }
+
+    void writeSlopes(int64_t j, const CueCrossings& c, float aL, float aR, float eL, float eR) {
+        const CrossingList& L = L_;
+        const CrossingList& R = R_;
+        const CueColumns& out = out_;
+        const bool leftCrosses = c.leftCrosses;
+        const float tau = c.tau;
+        const bool interp = rules_.interpolateSlopes;
+        int64_t& k = k_;
+        if (c.fresh && j >= 1) {
+            // The crossing ear's slope from its own previous crossing; the
+            // other ear's from the previous cue (or slope sample).
+            const bool search = interp ? (leftCrosses || k >= 11) : !leftCrosses;
+            const float eOther = leftCrosses ? eR : eL;
+            auto reference = [&](int64_t e) -> SlopeReference {
+                if (interp) return {out.sampleTimes[e], leftCrosses ? out.sampleEnvRight[e] : out.sampleEnvLeft[e]};
+                return {out.times[e], leftCrosses ? out.envRight[e] : out.envLeft[e]};
+            };
+            const int64_t prev = interp ? k - 1 : j - 1;
+            float other = leftCrosses ? slopeR_ : slopeL_;
+            if (prev >= 0) {
+                SlopeReference ref = reference(prev);
+                if (search && (ref.time == tau || ref.level == eOther)) {
+                    for (int64_t s = 1; s <= 9; ++s) {
+                        const int64_t e = prev - s;
+                        if (e <= 0) {
+                            ref = reference(0);
+                            break;
+                        }
+                        const SlopeReference cand = reference(e);
+                        if (cand.time < tau) {
+                            ref = cand;
+                            break;
+                        }
+                    }
+                }
+                other = (paToSlope(leftCrosses ? aR : aL) - envUnitsToSlope(ref.level)) / (tau - ref.time);
+            }
+            if (leftCrosses) {
+                const int64_t q = c.crossing;
+                slopeL_ = (paToSlope(aL) - paToSlope(std::fabs(L.values[q - 1]))) / (L.times[q] - L.times[q - 1]);
+                slopeR_ = other;
+            } else {
+                const int64_t q = c.crossing + (c.firstInWindow ? 1 : 0);
+                slopeR_ = (paToSlope(aR) - paToSlope(std::fabs(R.values[q - 1]))) / (R.times[q] - R.times[q - 1]);
+                slopeL_ = other;
+            }
+        }
+        if (!interp) {
+            if (std::isfinite(slopeL_)) out.dtEnvLeft[j] = slopeL_;
+            else if (j >= 2) out.dtEnvLeft[j] = out.dtEnvLeft[j - 1];
+            if (std::isfinite(slopeR_)) out.dtEnvRight[j] = slopeR_;
+            else if (j >= 2) out.dtEnvRight[j] = out.dtEnvRight[j - 1];
+        } else {
+            auto put = [&](float* list, float value) { list[k] = std::isfinite(value) || k < 1 ? value : list[k - 1]; };
+            put(out.sampleTimes, tau);
+            put(out.sampleEnvLeft, eL);
+            put(out.sampleEnvRight, eR);
+            put(out.sampleSlopeLeft, slopeL_);
+            put(out.sampleSlopeRight, slopeR_);
+            ++k;
+        }
+    }
+
+    const CrossingList& L_;
+    const CrossingList& R_;
+    const PairingRules& rules_;
+    const CueColumns& out_;
+    float slopeL_ = 0, slopeR_ = 0;   // the last slope pair
+    int64_t k_ = 0;                   // slope samples
+};
+
+// The other ear's level at each cue: its window's natural spline at the cue
+// time, from the list's knot terms (four windows at a time) or the knots.
+void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, PairingScratch& scratch) {
+    scratch.levels.resize(static_cast<size_t>(count));
+    float* levels = scratch.levels.data();
+    const CrossingList& L = lists.left;
+    const CrossingList& R = lists.right;
+    if (L.terms && R.terms) {
+        constexpr int64_t kBatch = 256;
+        LevelRequest req[kBatch];
+        for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
+            const int64_t n = std::min(kBatch, count - q0);
+            for (int64_t q = 0; q < n; ++q) {
+                const CueCrossings& c = cues[q0 + q];
+                const CrossingList& other = c.leftCrosses ? R : L;
+                req[q] = LevelRequest{other.times, other.terms, c.window, c.knots, c.tau};
+            }
+            windowSplinesAt(req, n, levels + q0);
+        }
+        return;
+    }
+    float knots[9];
+    for (int64_t q = 0; q < count; ++q) {
+        const CueCrossings& c = cues[q];
+        const CrossingList& other = c.leftCrosses ? R : L;
+        for (int32_t i = 0; i < c.knots; ++i) knots[i] = std::fabs(other.values[c.window + i]);
+        levels[q] = cubic_spline_at_X(other.times + c.window, knots, c.knots, c.tau, false);
+    }
+}
+
+}  // namespace
+
+int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules, const CueColumns& out,
+                        int64_t* slopeSamples, PairingScratch* scratch) {
+    if (slopeSamples) *slopeSamples = 0;
+    if (std::max(lists.left.count, lists.right.count) < 1) return 0;
+    // Nothing in the pairing depends on the levels: the cues are paired
+    // first, the level outputs formed after, row by row in pairing order.
+    const bool levelOutputs = rules.levels || rules.envelopeColumns || rules.slopes || rules.crossingWeights ||
+                              out.ild || out.abl;
+    PairingScratch local;
+    PairingScratch& s = scratch ? *scratch : local;
+    CueCrossings* cues = nullptr;
+    if (levelOutputs) {
+        const int64_t most = std::min<int64_t>(rules.cueRows, rules.cuesPerCycle * std::max(lists.left.count,
+                                                                                              lists.right.count));
+        if (static_cast<int64_t>(s.cues.size()) < most) s.cues.resize(static_cast<size_t>(most));
+        cues = s.cues.data();
+    }
+    int64_t count;
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2()) count = pairAvx2(fc, lists, rules, out, cues);
+    else
+#endif
+        count = pairScalar(fc, lists, rules, out, cues);
+    if (!levelOutputs) return count;
+
+    if (rules.levels) otherLevels(lists, cues, count, s);
+    LevelWriter writer(lists, rules, out);
+    for (int64_t j = 0; j < count; ++j) {
+        const CueCrossings& c = cues[j];
+        float aL = 0, aR = 0;
+        if (rules.levels) {
+            const CrossingList& own = c.leftCrosses ? lists.left : lists.right;
+            const float a = std::fabs(own.values[c.crossing]), b = std::fabs(s.levels[j]);
+            aL = c.leftCrosses ? a : b;
+            aR = c.leftCrosses ? b : a;
+        }
+        writer.write(j, c, aL, aR);
+    }
+    if (slopeSamples) *slopeSamples = writer.slopeSamples();
+    return count;
 }
 
 void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool moveSlopes, bool moveWeights) {
@@ -414,15 +902,22 @@ void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool
     if (moveWeights && c.weights) cols[nc++] = c.weights;
     const int passes = cuesPerCycle == 1 ? 7 : 11;
     float* t = c.times;
-    for (int pass = 0; pass < passes; ++pass) {
-        bool swapped = false;
-        for (int64_t i = 1; i < count; ++i) {
+    // Bubble passes over the rows: a pass after the first only looks from
+    // just before the previous pass's first exchange to its last one, where
+    // a full pass would find the same exchanges.
+    int64_t from = 1, to = count;
+    for (int pass = 0; pass < passes && from < to; ++pass) {
+        int64_t first = -1, last = -1;
+        for (int64_t i = from; i < to; ++i) {
             if (!(t[i - 1] > t[i])) continue;
             std::swap(t[i - 1], t[i]);
             for (int q = 0; q < nc; ++q) std::swap(cols[q][i - 1], cols[q][i]);
-            swapped = true;
+            if (first < 0) first = i;
+            last = i;
         }
-        if (!swapped) break;
+        if (first < 0) break;
+        from = std::max<int64_t>(1, first - 1);
+        to = last;
     }
 }
 
@@ -474,17 +969,15 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     float* yL = tL + listSize;
     float* tR = yL + listSize;
     float* yR = tR + listSize;
-    const float* sL = xL;
-    const float* sR = xR;
+    int64_t nL, nR;
     if (cues.crossAtExtrema) {
-        scratch.diff.resize(static_cast<size_t>(2 * rows));
-        Differentiate(xL, scratch.diff.data(), rows);
-        Differentiate(xR, scratch.diff.data() + rows, rows);
-        sL = scratch.diff.data();
-        sR = scratch.diff.data() + rows;
+        scratch.diff.resize(static_cast<size_t>(rows));
+        nL = findCarrierExtrema(xL, scratch.diff.data(), rows, bank.firstRow, bank.lastRow, T, W, tL, yL);
+        nR = findCarrierExtrema(xR, scratch.diff.data(), rows, bank.firstRow, bank.lastRow, T, W, tR, yR);
+    } else {
+        nL = findCarrierCrossings(xL, xL, rows, bank.firstRow, bank.lastRow, T, W, tL, yL);
+        nR = findCarrierCrossings(xR, xR, rows, bank.firstRow, bank.lastRow, T, W, tR, yR);
     }
-    const int64_t nL = findCarrierCrossings(xL, sL, rows, bank.firstRow, bank.lastRow, T, W, tL, yL);
-    const int64_t nR = findCarrierCrossings(xR, sR, rows, bank.firstRow, bank.lastRow, T, W, tR, yR);
     const int64_t counts[2] = {nL, nR};
     float* ears[2][2] = {{tL, yL}, {tR, yR}};
     for (int e = 0; e < 2; ++e) {
@@ -575,7 +1068,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     pair.capacity = W;
     const float fc = static_cast<float>(fcd);
     int64_t sampleCount = 0;
-    const int64_t n = getCrossingCues(fc, pair, rules, out, &sampleCount);
+    const int64_t n = getCrossingCues(fc, pair, rules, out, &sampleCount, &scratch.pairing);
     result.count = n;
     result.paired = true;
 

@@ -100,10 +100,29 @@ struct PairingRules {
     bool crossingWeights = false;      // cue weight from the lists' weights
 };
 
+// One cue's crossings, kept from the pairing for the outputs that depend on
+// the levels.
+struct CueCrossings {
+    float tau;            // cue time: the later crossing's
+    int32_t knots;        // the windows' knots
+    bool leftCrosses;     // the left crossing gives the cue time
+    bool fresh;           // not the window's first left crossing: a new slope pair is formed
+    bool firstInWindow;   // the right crossing is its window's first
+    int64_t window;       // the other ear's window: its first crossing
+    int64_t crossing;     // the crossing ear's crossing
+};
+
+// Working lists of a pairing, kept for the next one.
+struct PairingScratch {
+    std::vector<CueCrossings> cues;
+    std::vector<float> levels;
+};
+
 // Pairs the two lists into cues, rows 0..count-1 of the columns in pairing
 // order. *slopeSamples (may be null) gets the number of slope samples.
+// scratch (may be null) lends the working lists.
 int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules, const CueColumns& out,
-                        int64_t* slopeSamples);
+                        int64_t* slopeSamples, PairingScratch* scratch = nullptr);
 
 // Bubble passes (at most 7, or 11 with several cues per cycle) that put the
 // cues in time order, moving every row of the columns given.
@@ -120,6 +139,10 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c);
 // the last. Returns the count; times and values must hold W entries.
 int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64_t firstRow, int64_t lastRow,
                              double T, int64_t capacity, float* times, float* values);
+// findCarrierCrossings at the extrema: s = Differentiate(x), formed into
+// diff (rows entries) or on the way.
+int64_t findCarrierExtrema(const float* x, float* diff, int64_t rows, int64_t firstRow, int64_t lastRow, double T,
+                           int64_t capacity, float* times, float* values);
 
 // The whole call's settings (read only in the channel kernels).
 struct CrossingCues {
@@ -171,9 +194,10 @@ struct ChannelCues {
 struct CarrierScratch {
     std::vector<float> lists;         // tL, yL, tR, yR of W entries and the NaN margin each
     int64_t listDirty[2] = {0, 0};    // each ear's lists hold NaN from this entry on
-    std::vector<float> diff;          // both ears' detection signals at the extrema
+    std::vector<float> diff;          // an ear's detection signal at the extrema
     SplineKnotTerms termsL, termsR;
-    std::vector<float> columns;       // slope samples and sort scratch
+    PairingScratch pairing;
+    std::vector<float> columns;       // slope samples and weights scratch
 };
 
 // Scratch handed to the channel tasks of one call, one per task running.

@@ -12,6 +12,8 @@
 #include "cues/cue_frame.h"
 #include "cues/envelope_crossings.h"
 #include "cues/envelope_weights.h"
+#include "numeric/interpolation.h"
+#include "numeric/sample_utils.h"
 #include "tests/support/reference.h"
 
 namespace orvo::test {
@@ -268,6 +270,58 @@ TEST(CarrierCrossings, ZeroCrossingsOfASampledToneAreAtItsZeros) {
     std::vector<float> quiet(rows);
     for (int64_t i = 0; i < rows; ++i) quiet[i] = x[i] * 1e-6f;
     EXPECT_EQ(findCarrierCrossings(quiet.data(), quiet.data(), rows, 0, rows, 1 / fs, W, t.data(), y.data()), 0);
+}
+
+TEST(CarrierCrossings, EveryCrossingOfABusySignalAsTheDefinitionGivesIt) {
+    // A signal with crossings at every spacing (a chirp with noise, quiet
+    // and non-finite stretches): the lists equal, bit for bit, a plain walk
+    // over the rows that applies the rules one row at a time, for the zero
+    // crossings and for the extrema, with a list that has room and one that
+    // fills up part way.
+    const int64_t rows = 20000;
+    const double fs = 48000;
+    std::vector<float> x(rows);
+    uint32_t seed = 12345;
+    for (int64_t i = 0; i < rows; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (seed >> 8) / double(1 << 24) - 0.5;
+        const double t = i / fs;
+        x[i] = static_cast<float>(0.1 * std::sin(2 * M_PI * (100 + 90000 * t) * t) + 0.01 * noise);
+    }
+    for (int64_t i = 3000; i < 3400; ++i) x[i] *= 1e-6f;
+    x[5000] = kNaN;
+    x[7001] = std::numeric_limits<float>::infinity();
+    std::vector<float> d(rows);
+    Differentiate(x.data(), d.data(), rows);
+    for (bool extrema : {false, true}) {
+        const float* s = extrema ? d.data() : x.data();
+        std::vector<float> wantT, wantY;
+        for (int64_t i = 1; i <= rows - 2; ++i) {
+            const float a = s[i], b = s[i + 1];
+            if (!((a > 0 && b < 0) || (a < 0 && b > 0))) continue;
+            if (!(std::fabs(x[i - 1]) > 2e-7f && std::fabs(x[i]) > 2e-7f && std::fabs(x[i + 1]) > 2e-7f)) continue;
+            const float f = -a / (b - a);
+            wantT.push_back(static_cast<float>((i + static_cast<double>(f)) * (1 / fs)));
+            wantY.push_back(static_cast<float>(getParabolaAt(x.data(), i, static_cast<double>(f) - 1.0)));
+        }
+        const int64_t found = static_cast<int64_t>(wantT.size());
+        ASSERT_GT(found, 1000);
+        auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        for (int64_t W : {found + 5, found / 2 + 3}) {
+            std::vector<float> t(W + kCrossingListSpare, kNaN), y(t.size(), kNaN), scratch(rows);
+            const int64_t n = extrema ? findCarrierExtrema(x.data(), scratch.data(), rows, 0, rows, 1 / fs, W, t.data(), y.data())
+                                      : findCarrierCrossings(x.data(), x.data(), rows, 0, rows, 1 / fs, W, t.data(), y.data());
+            ASSERT_EQ(n, std::min(found, W - 1)) << extrema;
+            for (int64_t k = 0; k + 1 < n; ++k) {
+                ASSERT_TRUE(same(t[k], wantT[k])) << extrema << " " << k;
+                ASSERT_TRUE(same(y[k], wantY[k])) << extrema << " " << k;
+            }
+            // The last entry holds the last crossing; the rest is NaN.
+            EXPECT_TRUE(same(t[n - 1], wantT.back())) << extrema;
+            EXPECT_TRUE(same(y[n - 1], wantY.back())) << extrema;
+            for (size_t k = n; k < t.size(); ++k) ASSERT_TRUE(std::isnan(t[k]) && std::isnan(y[k])) << k;
+        }
+    }
 }
 
 TEST(EnvelopeWeights, SecondValueHasTheClosedFormWeight) {
