@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cues/crossing_envelopes.h"
@@ -75,6 +76,100 @@ struct Orvo_CrossingEnvelopeParams {
     int calledFromFunction;
     int calledFromMacro;
 };
+
+namespace {
+
+using namespace orvo;
+
+// Output size from which the columns are written with stores that bypass the
+// caches: beyond the last-level cache the values would only evict others.
+constexpr int64_t kStreamBytes = int64_t(32) << 20;
+
+// A stage of which at most this much was written is kept for the next call:
+// a command repeated on data of one size then writes into mapped pages
+// instead of paying for fresh ones.
+constexpr int64_t kKeptStageBytes = int64_t(64) << 20;
+
+// The row outputs in the order they are made; the counts come last.
+enum { kDB, kDtDB, kPa, kDtPa, kTimes, kRowOutputs };
+
+struct KeptStage {
+    std::mutex mutex;
+    std::unique_ptr<float[]> block;
+    int64_t floats = 0;
+};
+
+KeptStage& keptStage() {
+    static KeptStage kept;
+    return kept;
+}
+
+// Every column's rows until the largest count is known: per output, room for
+// `capacity` rows; each block of extrema a column finds takes the next rows
+// at a cursor all columns share.
+class RowStage {
+public:
+    RowStage(int outputs, int64_t capacity) : outputs_(outputs), capacity_(capacity) {
+        const int64_t floats = outputs * capacity;
+        KeptStage& kept = keptStage();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.block && kept.floats >= floats) {
+            block_ = std::move(kept.block);
+            floats_ = kept.floats;
+            kept.floats = 0;
+            return;
+        }
+        kept.block.reset();
+        kept.floats = 0;
+        block_ = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(floats));
+        floats_ = floats;
+        adviseSequentialFill(block_.get(), floats * static_cast<int64_t>(sizeof(float)));
+    }
+    ~RowStage() {
+        if (outputs_ * cursor_.load() * static_cast<int64_t>(sizeof(float)) > kKeptStageBytes) return;
+        KeptStage& kept = keptStage();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.block = std::move(block_);
+        kept.floats = floats_;
+    }
+    RowStage(const RowStage&) = delete;
+    RowStage& operator=(const RowStage&) = delete;
+
+    // The first of n rows for one block of extrema.
+    int64_t take(int64_t n) { return cursor_.fetch_add(n); }
+    float* output(int j) const { return block_.get() + j * capacity_; }
+
+private:
+    int outputs_;
+    int64_t capacity_;
+    std::unique_ptr<float[]> block_;
+    int64_t floats_ = 0;
+    std::atomic<int64_t> cursor_{0};
+};
+
+// One column's search into the stage: notes the runs of rows it was given
+// (consecutive blocks of one column merge into one run).
+class StageSink : public EnvelopeSink {
+public:
+    StageSink(RowStage& stage, const int* asked, int askedCount, std::vector<StagedRun>& runs)
+        : stage_(stage), asked_(asked), askedCount_(askedCount), runs_(runs) {}
+    EnvelopeRows take(int64_t, int64_t n) override {
+        const int64_t at = stage_.take(n);
+        if (!runs_.empty() && runs_.back().at + runs_.back().n == at) runs_.back().n += n;
+        else runs_.push_back(StagedRun{at, n});
+        float* p[kRowOutputs] = {};
+        for (int j = 0; j < askedCount_; ++j) p[asked_[j]] = stage_.output(j) + at;
+        return EnvelopeRows{p[kTimes], p[kDB], p[kDtDB], p[kPa], p[kDtPa]};
+    }
+
+private:
+    RowStage& stage_;
+    const int* asked_;
+    int askedCount_;
+    std::vector<StagedRun>& runs_;
+};
+
+}  // namespace
 
 int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     using namespace orvo;
@@ -171,43 +266,29 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     bank.firstRow = in.range.first;
     bank.lastRow = in.range.specified ? in.range.last : rows;
 
-    // The row outputs in the order they are made; the counts come last.
-    enum { kDB, kDtDB, kPa, kDtPa, kTimes, kRowOutputs };
     const bool wantRows[kRowOutputs] = {wantDB, wantDtDB, wantPa, wantDtPa, wantX};
+    static const int kRowBits[kRowOutputs] = {kEnvelopeDB, kEnvelopeDtDB, kEnvelopePa, kEnvelopeDtPa,
+                                              kEnvelopeTimes};
     DestWave* rowDest[kRowOutputs] = {&dB, &dtdB, &pa, &dtPa, &times};
     static const char* const kRowUnits[kRowOutputs] = {"dB", "dB'", "Pa", "Pa'", "s"};
     int asked[kRowOutputs];   // the wanted row outputs, in order
-    int askedCount = 0;
+    int askedCount = 0, selection = 0;
     for (int o = 0; o < kRowOutputs; ++o)
-        if (wantRows[o]) asked[askedCount++] = o;
+        if (wantRows[o]) asked[askedCount++] = o, selection |= kRowBits[o];
 
     // A column fills at most N - 1 rows, and no more than the rows searched.
     const int64_t searched = std::max<int64_t>(
         0, std::min<int64_t>(rows - 2, bank.lastRow) - std::max<int64_t>(1, bank.firstRow) + 1);
     const int64_t perColumn = std::min<int64_t>(std::max<int64_t>(N - 1, 0), searched);
-    // Each column's rows are appended to one stage per output at the offset
-    // the column reserves when its search ends.
-    std::unique_ptr<float[]> stage[kRowOutputs];
-    for (int j = 0; j < askedCount; ++j) {
-        stage[asked[j]] = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(perColumn * columnsTotal));
-        adviseSequentialFill(stage[asked[j]].get(), perColumn * columnsTotal * static_cast<int64_t>(sizeof(float)));
-    }
-    std::vector<int64_t> found(static_cast<size_t>(columnsTotal), 0), offset(static_cast<size_t>(columnsTotal), 0);
+    RowStage stage(askedCount, perColumn * columnsTotal);
+    std::vector<std::vector<StagedRun>> runs(static_cast<size_t>(columnsTotal));
+    std::vector<int64_t> found(static_cast<size_t>(columnsTotal), 0);
     std::vector<char> done(static_cast<size_t>(columnsTotal), 0);
-    std::atomic<int64_t> staged{0};
     parallelFor(columnsTotal, [&](int64_t c) {
-        auto scratch = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(perColumn * askedCount));
-        EnvelopeRows rowsOf;
-        float* column[kRowOutputs] = {};
-        for (int j = 0; j < askedCount; ++j) column[asked[j]] = scratch.get() + j * perColumn;
-        rowsOf.dB = column[kDB], rowsOf.dtdB = column[kDtDB], rowsOf.pa = column[kPa];
-        rowsOf.dtPa = column[kDtPa], rowsOf.times = column[kTimes];
+        StageSink sink(stage, asked, askedCount, runs[c]);
         int64_t k = 0;
-        if (getEnvelopes(c, bank, absolute, N, rowsOf, &k) == 2 || !hasFiniteFrequency(bank, c)) return;
-        const int64_t at = staged.fetch_add(k);
-        for (int j = 0; j < askedCount; ++j)
-            std::copy(column[asked[j]], column[asked[j]] + k, stage[asked[j]].get() + at);
-        found[c] = k, offset[c] = at, done[c] = 1;
+        if (getEnvelopes(c, bank, absolute, N, selection, sink, &k) == 2 || !hasFiniteFrequency(bank, c)) return;
+        found[c] = k, done[c] = 1;
     });
 
     // The rows kept: the largest count, unless every row is kept or no
@@ -239,17 +320,15 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     float* countValues = nullptr;
     if (wantN)
         if (int err = prepare(counts, "s", kDestReplace, channels, dims[2], dims[3], 0, &countValues)) return err;
-    parallelForWork(columnsTotal, kept * columnsTotal * askedCount, [&](int64_t c) {
+    // Outputs larger than the caches are written past them.
+    const int64_t written = kept * columnsTotal * askedCount;
+    const bool stream = written * static_cast<int64_t>(sizeof(float)) >= kStreamBytes;
+    parallelForWork(columnsTotal, written, [&](int64_t c) {
         for (int j = 0; j < askedCount; ++j) {
-            const int o = asked[j];
-            float* to = data[o] + c * kept;
-            if (!done[c]) {
-                std::fill(to, to + kept, 0.0f);
-                continue;
-            }
-            const float* from = stage[o].get() + offset[c];
-            std::copy(from, from + found[c], to);
-            fillNaN(to + found[c], kept - found[c]);
+            float* to = data[asked[j]] + c * kept;
+            if (!done[c]) std::fill(to, to + kept, 0.0f);
+            else writeEnvelopeColumn(to, stage.output(j), runs[c].data(), static_cast<int64_t>(runs[c].size()),
+                                     kept, stream);
         }
     });
     if (countValues)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "frame/host_interface.h"
@@ -26,11 +27,13 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int64_t kScanBlock = 2048;
 
 // What the level slopes carry from one extremum to the next: the position,
-// level and dB of the last maximum and minimum, and each kind's last slopes.
+// level and dB of the last maximum and minimum, each kind's last slopes, and
+// the slopes last written (a slope that is not finite repeats them).
 struct SlopeState {
     double tMax = 0, tMin = 0;
     float vMax = 0, vMin = 0, dBMax = 0, dBMin = 0;
     float slopeDBMax = 0, slopePaMax = 0, slopeDBMin = 0, slopePaMin = 0;
+    float lastDtDB = 0, lastDtPa = 0;
 };
 
 // The column constants of one search.
@@ -46,7 +49,8 @@ struct Search {
 };
 
 // Row k's dB level and slopes from the extremum at position p (samples) of
-// level v; the Pa level and the time are stored by the caller.
+// level v; the Pa level and the time are stored by the caller. Rows are
+// counted from the start of the run `o` points at.
 inline void recordLevel(const Search& s, const EnvelopeRows& o, int64_t k, double p, float v, bool isMax,
                         SlopeState& st) {
     const float L = s.wantDB ? 20.0f * std::log10(v / 0.00002f) : 0.0f;
@@ -72,8 +76,10 @@ inline void recordLevel(const Search& s, const EnvelopeRows& o, int64_t k, doubl
         slopeDB = st.slopeDBMin, slopePa = st.slopePaMin;
     }
     // A slope that is not finite repeats the row before (0 in the first row).
-    if (o.dtdB) o.dtdB[k] = std::isfinite(slopeDB) ? slopeDB : (k > 0 ? o.dtdB[k - 1] : 0.0f);
-    if (o.dtPa) o.dtPa[k] = std::isfinite(slopePa) ? slopePa : (k > 0 ? o.dtPa[k - 1] : 0.0f);
+    if (std::isfinite(slopeDB)) st.lastDtDB = slopeDB;
+    if (std::isfinite(slopePa)) st.lastDtPa = slopePa;
+    if (o.dtdB) o.dtdB[k] = st.lastDtDB;
+    if (o.dtPa) o.dtPa[k] = st.lastDtPa;
 }
 
 // One extremum at row i into row k.
@@ -109,9 +115,19 @@ ORVO_ENVELOPE_TARGET inline __m256d widenHalf(__m256 v, int h) {
 ORVO_ENVELOPE_TARGET unsigned recordEightAvx2(const Search& s, const EnvelopeRows& o, int64_t k, int64_t start,
                                               const int32_t* at, double* p8, float* v8) {
     const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const float* base = s.x + start;
-    const __m256 xm = _mm256_i32gather_ps(base - 1, idx, 4), x0 = _mm256_i32gather_ps(base, idx, 4);
-    const __m256 xp = _mm256_i32gather_ps(base + 1, idx, 4), xpp = _mm256_i32gather_ps(base + 2, idx, 4);
+    // The four samples x[i-1..i+2] around each position, one load each,
+    // turned into four vectors of eight (lane q: position q).
+    const float* base = s.x + start - 1;
+    __m256 r[4];
+    for (int q = 0; q < 4; ++q)
+        r[q] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + at[q])), _mm_loadu_ps(base + at[q + 4]),
+                                    1);
+    const __m256 lo01 = _mm256_unpacklo_ps(r[0], r[1]), hi01 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 lo23 = _mm256_unpacklo_ps(r[2], r[3]), hi23 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
+    const __m256 x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
+    const __m256 xp = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
+    const __m256 xpp = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 inf = _mm256_set1_ps(INFINITY);
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -159,11 +175,17 @@ ORVO_ENVELOPE_TARGET unsigned recordEightAvx2(const Search& s, const EnvelopeRow
 
 #endif
 
-// The extremum search both kernels share: writes rows 0..k-1 of the columns
-// of `o` that are not null and returns k, at most budget - 1; overflow when
-// the column holds more extrema than that.
-int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& o,
-                      bool& overflow) {
+// The column outputs a run of rows points at.
+EnvelopeRows rowsAt(const EnvelopeRows& o, int64_t first) {
+    auto at = [first](float* p) { return p ? p + first : nullptr; };
+    return EnvelopeRows{at(o.times), at(o.dB), at(o.dtdB), at(o.pa), at(o.dtPa)};
+}
+
+// The extremum search both kernels share: hands its rows to `sink` a block
+// of extrema at a time and returns their number, at most budget - 1;
+// overflow when the column holds more extrema than that.
+int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int64_t budget, int selection,
+                      EnvelopeSink& sink, bool& overflow) {
     overflow = false;
     const int64_t rows = bank.rows;
     if (rows < 3) return 0;
@@ -174,14 +196,17 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
     s.Tf = static_cast<float>(T);
     s.startX = bank.startX;
     s.absolute = absolute;
-    s.slopes = o.dtdB || o.dtPa;
-    s.wantDB = o.dB || o.dtdB;
-    s.wantLevel = o.pa || s.wantDB || s.slopes;
+    s.slopes = (selection & (kEnvelopeDtDB | kEnvelopeDtPa)) != 0;
+    s.wantDB = (selection & (kEnvelopeDB | kEnvelopeDtDB)) != 0;
+    s.wantLevel = s.wantDB || s.slopes || (selection & kEnvelopePa);
     const int64_t from = std::max<int64_t>(1, bank.firstRow);
     const int64_t to = std::min<int64_t>(rows - 2, bank.lastRow);
     const int64_t limit = std::max<int64_t>(budget - 1, 0);
 #if ORVO_ENVELOPE_AVX2
     const bool vector = haveAvx2();
+    const bool levelRows = s.wantDB || s.slopes;
+    alignas(32) double p8[8];
+    alignas(32) float v8[8];
 #endif
     SlopeState st;
     int64_t k = 0;
@@ -189,29 +214,38 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
     for (int64_t start = from; start <= to; start += kScanBlock) {
         const int64_t end = std::min(to, start + kScanBlock - 1);
         const int64_t found = findDifferenceSignChanges(x, rows, start, end, at);
-        int64_t j = 0;
+        const int64_t taken = std::min(found, limit - k);
+        if (taken > 0) {
+            const EnvelopeRows o = sink.take(k, taken);
+            int64_t j = 0;
 #if ORVO_ENVELOPE_AVX2
-        if (vector) {
-            alignas(32) double p8[8];
-            alignas(32) float v8[8];
-            const bool levelRows = s.wantDB || s.slopes;
-            for (; j + 8 <= found && k + 8 <= limit && start + at[j + 7] < rows - 2; j += 8, k += 8) {
-                const unsigned isMax = recordEightAvx2(s, o, k, start, at + j, p8, v8);
-                if (levelRows)
-                    for (int q = 0; q < 8; ++q) recordLevel(s, o, k + q, p8[q], v8[q], (isMax >> q) & 1u, st);
-            }
-        }
+            if (vector)
+                for (; j + 8 <= taken && start + at[j + 7] < rows - 2; j += 8) {
+                    const unsigned isMax = recordEightAvx2(s, o, j, start, at + j, p8, v8);
+                    if (levelRows)
+                        for (int q = 0; q < 8; ++q) recordLevel(s, o, j + q, p8[q], v8[q], (isMax >> q) & 1u, st);
+                }
 #endif
-        for (; j < found; ++j) {
-            if (k == limit) {
-                overflow = true;
-                return k;
-            }
-            recordExtremum(s, o, k++, start + at[j], st);
+            for (; j < taken; ++j) recordExtremum(s, o, j, start + at[j], st);
+            k += taken;
+        }
+        if (found > taken) {
+            overflow = true;
+            return k;
         }
     }
     return k;
 }
+
+// Rows written straight into one column of each output.
+class ColumnSink : public EnvelopeSink {
+public:
+    explicit ColumnSink(const EnvelopeRows& column) : column_(column) {}
+    EnvelopeRows take(int64_t first, int64_t) override { return rowsAt(column_, first); }
+
+private:
+    EnvelopeRows column_;
+};
 
 }  // namespace
 
@@ -219,14 +253,45 @@ bool hasFiniteFrequency(const FilterBank& bank, int64_t column) {
     return std::isfinite(static_cast<float>(bank.centerFreqs[column % bank.channels]));
 }
 
-int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, const EnvelopeRows& out,
-                 int64_t* count) {
+int getEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, int selection,
+                 EnvelopeSink& sink, int64_t* count) {
     *count = 0;
     if (CheckAbort(0)) return 2;
     if (!hasFiniteFrequency(bank, column)) return 1;
     bool overflow = false;
-    *count = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, out, overflow);
+    *count = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, selection, sink, overflow);
     return overflow ? 1 : 0;
+}
+
+void writeEnvelopeColumn(float* to, const float* stage, const StagedRun* runs, int64_t runCount, int64_t rows,
+                         bool stream) {
+    int64_t r = 0;
+#if defined(__x86_64__)
+    if (stream) {
+        // Each run and the NaN after them: single stores up to a 16-byte
+        // boundary, then four values a store.
+        auto put = [&](const float* from, int64_t n) {
+            int64_t i = 0;
+            for (; i < n && (reinterpret_cast<uintptr_t>(to + r) & 15) != 0; ++i) to[r++] = from[i];
+            for (; i + 4 <= n; i += 4, r += 4) _mm_stream_ps(to + r, _mm_loadu_ps(from + i));
+            for (; i < n; ++i) to[r++] = from[i];
+        };
+        for (int64_t q = 0; q < runCount; ++q) put(stage + runs[q].at, runs[q].n);
+        for (; r < rows && (reinterpret_cast<uintptr_t>(to + r) & 15) != 0; ++r) to[r] = kNaN;
+        const __m128 nan = _mm_set1_ps(kNaN);
+        for (; r + 4 <= rows; r += 4) _mm_stream_ps(to + r, nan);
+        for (; r < rows; ++r) to[r] = kNaN;
+        _mm_sfence();
+        return;
+    }
+#else
+    (void)stream;
+#endif
+    for (int64_t q = 0; q < runCount; ++q) {
+        std::copy(stage + runs[q].at, stage + runs[q].at + runs[q].n, to + r);
+        r += runs[q].n;
+    }
+    std::fill(to + r, to + rows, kNaN);
 }
 
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,
@@ -237,8 +302,10 @@ int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute
     EnvelopeRows o;
     o.times = times + at;
     o.pa = pa + at;
+    ColumnSink sink(o);
     bool overflow = false;
-    const int64_t k = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget, o, overflow);
+    const int64_t k = searchExtrema(bank.samples + column * bank.rows, bank, absolute, budget,
+                                    kEnvelopeTimes | kEnvelopePa, sink, overflow);
     counts[column] = static_cast<float>(k);
     std::fill(o.times + k, o.times + budget, kNaN);
     std::fill(o.pa + k, o.pa + budget, kNaN);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cues/crossing_envelopes.h"
 #include "tests/support/orvo_test.h"
 
 namespace orvo::test {
@@ -191,6 +192,46 @@ TEST_F(CrossingEnvelope, ResultCodes) {
     ok("Orvo_CrossingEnvelope/CF=5/CFS=cfInf/PA/XN/TR=0 sig\nVariable r = DimSize(sig_EnvPa, 0)");
     EXPECT_EQ(var("r"), 300);
     EXPECT_NE(history().find("Orvo_CrossingEnvelope: /F flag overridden by /CFs flag."), std::string::npos);
+}
+
+// An output column is the values of its runs, then NaN to the last row,
+// whether the stores go through the caches or past them, wherever the column
+// and its runs start.
+TEST(EnvelopeColumn, RunsThenNaNStreamedOrNot) {
+    std::vector<float> stage(40);
+    for (size_t i = 0; i < stage.size(); ++i) stage[i] = static_cast<float>(i) + 0.5f;
+    struct Case {
+        int64_t start;
+        std::vector<StagedRun> runs;
+        int64_t rows;
+    } cases[] = {{0, {}, 1},
+                 {0, {{0, 40}}, 40},
+                 {1, {{0, 5}}, 8},
+                 {3, {{2, 17}}, 33},
+                 {2, {}, 21},
+                 {0, {{7, 1}}, 2},
+                 {1, {{0, 7}}, 7},
+                 {5, {{1, 3}, {20, 9}, {4, 1}, {30, 10}}, 39},
+                 {2, {{0, 4}, {8, 4}}, 8}};
+    for (const Case& c : cases)
+        for (bool stream : {false, true}) {
+            std::vector<float> expected;
+            for (const StagedRun& r : c.runs) expected.insert(expected.end(), &stage[r.at], &stage[r.at] + r.n);
+            std::vector<float> out(64 + 8, -1.0f);
+            float* to = out.data() + c.start;
+            writeEnvelopeColumn(to, stage.data(), c.runs.data(), static_cast<int64_t>(c.runs.size()), c.rows, stream);
+            for (int64_t r = 0; r < c.rows; ++r) {
+                if (r < static_cast<int64_t>(expected.size())) {
+                    EXPECT_EQ(to[r], expected[r]) << r;
+                } else {
+                    EXPECT_TRUE(std::isnan(to[r])) << r;
+                }
+            }
+            EXPECT_EQ(to[c.rows], -1.0f) << "past the column";
+            if (c.start > 0) {
+                EXPECT_EQ(to[-1], -1.0f) << "before the column";
+            }
+        }
 }
 
 }  // namespace
