@@ -7,6 +7,10 @@
 
 #include "numeric/abort.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace orvo {
 
 namespace {
@@ -51,6 +55,31 @@ bool insideLimits(float v, double lo, double hi) {
 // ---------------------------------------------------------------------------
 // Descriptive statistics.
 
+namespace {
+
+// What WaveStats writes from the sums of the counted values.
+void finishSums(double sum, double sum2, int64_t n, bool getSkew, bool getKurt, DescriptiveStats* out) {
+    out->n = n;
+    if (n == 0) {
+        out->mean = out->sd = out->rms = kNaNf;
+        if (getSkew) out->skew = kNaNf;
+        if (getKurt) out->kurt = kNaNf;
+        return;
+    }
+    const double mean = sum / double(n);
+    const double var = std::max(sum2 / double(n) - mean * mean, 0.0);
+    out->mean = float(mean);
+    out->sd = float(std::sqrt(var));
+    out->rms = float(std::sqrt(sum2 / double(n)));
+}
+
+void finishMoments(double s3, double s4, int64_t n, bool getSkew, bool getKurt, DescriptiveStats* out) {
+    if (getSkew) out->skew = float(double(float(s3)) / double(n));
+    if (getKurt) out->kurt = float(s4 / double(n) - 3.0);
+}
+
+}  // namespace
+
 void WaveStats(const float* values, StatsSlice slice, double lo, double hi, bool getSkew,
                bool getKurt, DescriptiveStats* out) {
     if (rowGuarded(slice)) {
@@ -69,19 +98,8 @@ void WaveStats(const float* values, StatsSlice slice, double lo, double hi, bool
         sum2 += double(v) * v;
         ++n;
     });
-    out->n = n;
-    if (n == 0) {
-        out->mean = out->sd = out->rms = kNaNf;
-        if (getSkew) out->skew = kNaNf;
-        if (getKurt) out->kurt = kNaNf;
-        return;
-    }
-    const double mean = sum / double(n);
-    const double var = std::max(sum2 / double(n) - mean * mean, 0.0);
-    out->mean = float(mean);
-    out->sd = float(std::sqrt(var));
-    out->rms = float(std::sqrt(sum2 / double(n)));
-    if (!getSkew && !getKurt) return;
+    finishSums(sum, sum2, n, getSkew, getKurt, out);
+    if (n == 0 || (!getSkew && !getKurt)) return;
 
     // The standardised terms use the single-precision mean and deviation.
     const float m = out->mean, sd = out->sd;
@@ -94,8 +112,178 @@ void WaveStats(const float* values, StatsSlice slice, double lo, double hi, bool
         s3 += z2 * z;
         s4 += z2 * z2;
     });
-    if (getSkew) out->skew = float(double(float(s3)) / double(n));
-    if (getKurt) out->kurt = float(s4 / double(n) - 3.0);
+    finishMoments(s3, s4, n, getSkew, getKurt, out);
+}
+
+#if defined(__x86_64__)
+
+// The grouped kernel is compiled for AVX2 alone (no FMA, so no multiply-add
+// is fused and each lane rounds as the scalar code does) and chosen at run
+// time.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+
+// Rows per poll of the abort flag and per stretch of four contiguous sets
+// read together.
+constexpr int64_t kGroupRows = 1024;
+
+// Lanes of vector k at row i: four floats, transposed from four contiguous
+// sets four rows at a time by the caller, or read side by side.
+struct GroupReader {
+    const float* const* first;
+    int64_t stride;
+    bool adjacent;   // set j + 1 starts one float after set j (and stride > 1)
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m128 lanesAt(const GroupReader& g, int k, int64_t i) {
+    const float* const* p = g.first + 4 * k;
+    if (g.adjacent) return _mm_loadu_ps(p[0] + i * g.stride);
+    return _mm_set_ps(p[3][i * g.stride], p[2][i * g.stride], p[1][i * g.stride], p[0][i * g.stride]);
+}
+
+// Calls f(k, i, x) for rows i = begin .. end - 1 of every vector k, row
+// after row per vector, x the four lanes' floats.
+template <int kVec, class F>
+__attribute__((target("avx2"), always_inline)) inline void forRows(const GroupReader& g, int64_t begin, int64_t end,
+                                                                  F&& f) {
+    if (g.stride == 1) {
+        int64_t i = begin;
+        for (; i + 4 <= end; i += 4)
+            for (int k = 0; k < kVec; ++k) {
+                const float* const* p = g.first + 4 * k;
+                __m128 r0 = _mm_loadu_ps(p[0] + i), r1 = _mm_loadu_ps(p[1] + i);
+                __m128 r2 = _mm_loadu_ps(p[2] + i), r3 = _mm_loadu_ps(p[3] + i);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                f(k, r0);
+                f(k, r1);
+                f(k, r2);
+                f(k, r3);
+            }
+        for (; i < end; ++i)
+            for (int k = 0; k < kVec; ++k) f(k, lanesAt(g, k, i));
+        return;
+    }
+    for (int64_t i = begin; i < end; ++i)
+        for (int k = 0; k < kVec; ++k) f(k, lanesAt(g, k, i));
+}
+
+// Lanes whose value counts: finite and inside the open limits.
+__attribute__((target("avx2"), always_inline)) inline __m256d insideLanes(__m256d x, __m256d lo, __m256d hi,
+                                                                         bool limits) {
+    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d c = _mm256_cmp_pd(_mm256_and_pd(x, absMask), inf, _CMP_LT_OQ);
+    if (limits) c = _mm256_and_pd(c, _mm256_and_pd(_mm256_cmp_pd(x, lo, _CMP_GT_OQ), _mm256_cmp_pd(x, hi, _CMP_LT_OQ)));
+    return c;
+}
+
+// Each lane adds its counted values as the scalar loop does: a value that
+// does not count adds +0, which leaves the sums as they are (they never
+// hold -0: they start at +0 and a sum that cancels to zero rounds to +0).
+template <int kVec>
+__attribute__((target("avx2"))) void groupAvx2(const GroupReader& g, int64_t n, int sets, double loLimit,
+                                              double hiLimit, bool getSkew, bool getKurt, DescriptiveStats* out) {
+    const bool limits = !(loLimit == -std::numeric_limits<double>::infinity() &&
+                          hiLimit == std::numeric_limits<double>::infinity());
+    const __m256d lo = _mm256_set1_pd(loLimit), hi = _mm256_set1_pd(hiLimit);
+    __m256d sum[kVec], sum2[kVec];
+    __m256i count[kVec];
+    for (int k = 0; k < kVec; ++k) {
+        sum[k] = sum2[k] = _mm256_setzero_pd();
+        count[k] = _mm256_setzero_si256();
+    }
+    AbortPoll abort;
+    for (int64_t b = 0; b < n; b += kGroupRows) {
+        if (abort.due(kGroupRows)) return;
+        forRows<kVec>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf) {
+            const __m256d x = _mm256_cvtps_pd(xf);
+            const __m256d c = insideLanes(x, lo, hi, limits);
+            sum[k] = _mm256_add_pd(sum[k], _mm256_and_pd(x, c));
+            sum2[k] = _mm256_add_pd(sum2[k], _mm256_and_pd(_mm256_mul_pd(x, x), c));
+            count[k] = _mm256_sub_epi64(count[k], _mm256_castpd_si256(c));
+        });
+    }
+    alignas(32) double s[4 * kVec], s2[4 * kVec];
+    alignas(32) int64_t cnt[4 * kVec];
+    for (int k = 0; k < kVec; ++k) {
+        _mm256_store_pd(s + 4 * k, sum[k]);
+        _mm256_store_pd(s2 + 4 * k, sum2[k]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cnt + 4 * k), count[k]);
+    }
+    bool moments = false;
+    for (int j = 0; j < sets; ++j) {
+        finishSums(s[j], s2[j], cnt[j], getSkew, getKurt, out + j);
+        moments = moments || (cnt[j] > 0 && (getSkew || getKurt));
+    }
+    if (!moments) return;
+
+    // The standardised terms in single precision per lane, summed in double.
+    alignas(16) float m[4 * kVec], sd[4 * kVec];
+    for (int j = 0; j < 4 * kVec; ++j) {
+        m[j] = j < sets ? out[j].mean : 0.0f;
+        sd[j] = j < sets ? out[j].sd : 1.0f;
+    }
+    __m256d s3[kVec], s4[kVec];
+    for (int k = 0; k < kVec; ++k) s3[k] = s4[k] = _mm256_setzero_pd();
+    for (int64_t b = 0; b < n; b += kGroupRows) {
+        if (abort.due(kGroupRows)) return;
+        forRows<kVec>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf) {
+            const __m256d c = insideLanes(_mm256_cvtps_pd(xf), lo, hi, limits);
+            const __m128 z = _mm_div_ps(_mm_sub_ps(xf, _mm_load_ps(m + 4 * k)), _mm_load_ps(sd + 4 * k));
+            const __m128 z2 = _mm_mul_ps(z, z);
+            s3[k] = _mm256_add_pd(s3[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(z2, z)), c));
+            s4[k] = _mm256_add_pd(s4[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(z2, z2)), c));
+        });
+    }
+    alignas(32) double t3[4 * kVec], t4[4 * kVec];
+    for (int k = 0; k < kVec; ++k) {
+        _mm256_store_pd(t3 + 4 * k, s3[k]);
+        _mm256_store_pd(t4 + 4 * k, s4[k]);
+    }
+    for (int j = 0; j < sets; ++j)
+        if (cnt[j] > 0) finishMoments(t3[j], t4[j], cnt[j], getSkew, getKurt, out + j);
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+#endif
+
+void WaveStatsGroup(const float* const* first, int64_t stride, int64_t n, int sets, double lo, double hi,
+                    bool getSkew, bool getKurt, DescriptiveStats* out) {
+    if (sets <= 0) return;
+    n = std::max<int64_t>(n, 0);
+#if defined(__x86_64__)
+    if (haveAvx2() && sets <= kWaveStatsGroup) {
+        // Lanes past the sets read the first set; their results are dropped.
+        const int lanesUsed = sets > 4 ? kWaveStatsGroup : 4;
+        const float* lanes[kWaveStatsGroup];
+        bool adjacent = stride > 1;
+        for (int j = 0; j < kWaveStatsGroup; ++j) {
+            lanes[j] = first[j < sets ? j : 0];
+            if (j < lanesUsed) adjacent = adjacent && lanes[j] == first[0] + j;
+        }
+        const GroupReader g{lanes, stride, adjacent};
+        if (sets > 4)
+            groupAvx2<kWaveStatsGroup / 4>(g, n, sets, lo, hi, getSkew, getKurt, out);
+        else
+            groupAvx2<1>(g, n, sets, lo, hi, getSkew, getKurt, out);
+        return;
+    }
+#endif
+    for (int j = 0; j < sets; ++j) {
+        // The scalar loop over a strided slice: the same as WaveStats's.
+        const StatsSlice slice = stride == 1 ? wholeSlice(n) : StatsSlice{stride, n, 0, 0, 1, true};
+        WaveStats(first[j], slice, lo, hi, getSkew, getKurt, out + j);
+    }
 }
 
 void WaveStats_Weighted(const float* values, const float* weights, StatsSlice slice, double lo,

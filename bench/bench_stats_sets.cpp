@@ -1,9 +1,10 @@
-// The set kernel of Orvo_StatsRows and Orvo_StatsColumns alone (values per
-// second): one group of sets of `rows` values each, with the sets one after another
+// The statistics of many sets side by side (values per second). The set
+// kernel of Orvo_StatsRows and Orvo_StatsColumns alone: one group of sets of `rows` values each, with the sets one after another
 // (StatsRows) or side by side (StatsColumns), unweighted or weighted, small
 // enough to stay in cache (4096 rows) or streaming from memory (480000), and
 // the same sets one at a time, the scalar update that the vectors must match.
-// Then both operations through the host over 480000 x 128 floats, one thread.
+// Then both operations, and Orvo_Stats per column and per row (/COLS),
+// through the host over 480000 x 128 floats, one thread.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -57,6 +58,29 @@ void BM_WeightedSetsOperation(benchmark::State& state) {
     orvo::setParallelThreads(0);
 }
 BENCHMARK(BM_WeightedSetsOperation)->ArgName("statsRows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Orvo_Stats of every column of 480000 x 128 values, or of every row of the
+// transposed matrix, with the skewness and kurtosis pass or without.
+void BM_StatsOperation(benchmark::State& state) {
+    const bool rowMode = state.range(0) != 0, moments = state.range(1) != 0;
+    orvo::setParallelThreads(1);
+    orvo::Host host;
+    const std::string make = rowMode ? "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n"
+                                     : "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n";
+    const std::string run = std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") + " m";
+    if (host.load(OrvoModule()) != 0 || host.execute(make + run) != 0) {
+        state.SkipWithError(("setup failed: " + host.lastError()).c_str());
+        return;
+    }
+    for (auto _ : state) host.execute(run);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 480000 * 128);
+    orvo::setParallelThreads(0);
+}
+BENCHMARK(BM_StatsOperation)
+    ->ArgNames({"rowMode", "moments"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
