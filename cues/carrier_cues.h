@@ -39,7 +39,7 @@ inline constexpr int64_t kCrossingListSpare = 10;
 // slope from knot i to i+1. A window then solves with one division a knot.
 struct SplineKnotTerms {
     std::vector<float> levels;   // |value|
-    std::vector<double> sig, rhs;
+    std::vector<double> sigRhs;   // sig[i], rhs[i] side by side at 2i, 2i + 1
 };
 void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms);
 
@@ -173,16 +173,7 @@ struct CrossingCues {
 struct ChannelCues {
     int64_t count = 0;
     bool paired = false;
-    float* times = nullptr;
-    float* itd = nullptr;
-    float* ipd = nullptr;
-    float* ild = nullptr;
-    float* abl = nullptr;
-    float* envLeft = nullptr;
-    float* envRight = nullptr;
-    float* dtEnvLeft = nullptr;
-    float* dtEnvRight = nullptr;
-    float* weights = nullptr;
+    CueColumns columns;   // the kept columns (no slope samples)
     int64_t crossingCount[2] = {0, 0};
     float* crossingTimes[2] = {nullptr, nullptr};
     float* crossingValues[2] = {nullptr, nullptr};
