@@ -1026,31 +1026,74 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
+namespace {
+
+// What calls leave for the next (see CarrierPool), never destroyed.
+struct KeptMemory {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<float[]>> chunks;
+    std::vector<int64_t> chunkSizes;
+    std::vector<std::unique_ptr<CarrierScratch>> scratch;
+};
+KeptMemory& keptMemory() {
+    static KeptMemory* kept = new KeptMemory;
+    return *kept;
+}
+constexpr int64_t kKeptBytes = int64_t(256) << 20;
+
+template <class T>
+int64_t bytesOf(const std::vector<T>& v) {
+    return static_cast<int64_t>(v.capacity() * sizeof(T));
+}
+int64_t bytesOf(const CarrierScratch& s) {
+    return bytesOf(s.lists) + bytesOf(s.diff) + bytesOf(s.termsL.levels) + bytesOf(s.termsL.sigRhs) +
+           bytesOf(s.termsR.levels) + bytesOf(s.termsR.sigRhs) + bytesOf(s.pairing.cues) + bytesOf(s.pairing.levels) +
+           bytesOf(s.columns);
+}
+
+template <class T>
+void reserveLarge(std::vector<T>& v, int64_t n) {
+    if (static_cast<int64_t>(v.capacity()) >= n) return;
+    v.reserve(static_cast<size_t>(n));
+    adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(T)));
+}
+
+}  // namespace
+
 std::unique_ptr<CarrierScratch> CarrierPool::take() {
+    std::unique_ptr<CarrierScratch> s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!free_.empty()) {
-            std::unique_ptr<CarrierScratch> s = std::move(free_.back());
+            s = std::move(free_.back());
             free_.pop_back();
             return s;
         }
     }
-    // A new task's scratch, sized for the largest channel at once.
-    auto s = std::make_unique<CarrierScratch>();
+    {
+        KeptMemory& kept = keptMemory();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (!kept.scratch.empty()) {
+            s = std::move(kept.scratch.back());
+            kept.scratch.pop_back();
+        }
+    }
+    if (!s) s = std::make_unique<CarrierScratch>();
+    // Sized for the call's largest channel at once.
     const int64_t listSize = cues_.crossingCapacity + kCrossingListSpare;
-    s->lists = block(4 * listSize);
-    std::fill(s->lists, s->lists + 4 * listSize, kNaN);
-    auto reserve = [](auto& v, int64_t n) {
-        v.reserve(static_cast<size_t>(n));
-        adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(v[0])));
-    };
+    if (s->listSize != listSize) {
+        reserveLarge(s->lists, 4 * listSize);
+        s->lists.assign(static_cast<size_t>(4 * listSize), kNaN);
+        s->listSize = listSize;
+        s->listDirty[0] = s->listDirty[1] = 0;
+    }
     if (cues_.levels)
         for (SplineKnotTerms* t : {&s->termsL, &s->termsR}) {
-            reserve(t->levels, listSize);
-            reserve(t->sigRhs, 2 * listSize);
+            reserveLarge(t->levels, listSize);
+            reserveLarge(t->sigRhs, 2 * listSize);
         }
-    reserve(s->pairing.cues, cues_.cueRows);
-    if (cues_.levels) reserve(s->pairing.levels, cues_.cueRows);
+    reserveLarge(s->pairing.cues, cues_.cueRows);
+    if (cues_.levels) reserveLarge(s->pairing.levels, cues_.cueRows);
     return s;
 }
 
@@ -1060,21 +1103,66 @@ void CarrierPool::give(std::unique_ptr<CarrierScratch> scratch) {
 }
 
 float* CarrierPool::block(int64_t count) {
-    // Chunks of 64 MB or more (16 M floats), handed out front to back; what a chunk does
-    // not hand out is never touched.
+    // Chunks of 64 MB or more (16 M floats), handed out front to back; what
+    // a chunk does not hand out is never touched.
     constexpr int64_t kChunk = int64_t(16) << 20;
     std::lock_guard<std::mutex> lock(mutex_);
     if (count > chunkFree_) {
         const int64_t size = std::max(kChunk, count);
-        chunks_.emplace_back(new float[static_cast<size_t>(size)]);
-        adviseSequentialFill(chunks_.back().get(), size * static_cast<int64_t>(sizeof(float)));
-        next_ = chunks_.back().get();
-        chunkFree_ = size;
+        Chunk chunk;
+        {
+            // The smallest kept chunk that holds it.
+            KeptMemory& kept = keptMemory();
+            std::lock_guard<std::mutex> keptLock(kept.mutex);
+            int64_t best = -1;
+            for (size_t k = 0; k < kept.chunks.size(); ++k)
+                if (kept.chunkSizes[k] >= size && (best < 0 || kept.chunkSizes[k] < kept.chunkSizes[best]))
+                    best = static_cast<int64_t>(k);
+            if (best >= 0) {
+                chunk.floats = std::move(kept.chunks[best]);
+                chunk.size = kept.chunkSizes[best];
+                kept.chunks.erase(kept.chunks.begin() + best);
+                kept.chunkSizes.erase(kept.chunkSizes.begin() + best);
+            }
+        }
+        if (!chunk.floats) {
+            chunk.floats.reset(new float[static_cast<size_t>(size)]);
+            chunk.size = size;
+            adviseSequentialFill(chunk.floats.get(), size * static_cast<int64_t>(sizeof(float)));
+        }
+        next_ = chunk.floats.get();
+        chunkFree_ = chunk.size;
+        chunks_.push_back(std::move(chunk));
     }
     float* at = next_;
     next_ += count;
     chunkFree_ -= count;
     return at;
+}
+
+CarrierPool::~CarrierPool() {
+    // Kept up to kKeptBytes: chunks first, then scratch; the rest is freed
+    // (outside the lock).
+    std::vector<Chunk> chunks = std::move(chunks_);
+    std::vector<std::unique_ptr<CarrierScratch>> scratch = std::move(free_);
+    KeptMemory& kept = keptMemory();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    int64_t bytes = 0;
+    for (int64_t size : kept.chunkSizes) bytes += size * static_cast<int64_t>(sizeof(float));
+    for (const auto& s : kept.scratch) bytes += bytesOf(*s);
+    for (Chunk& c : chunks) {
+        const int64_t b = c.size * static_cast<int64_t>(sizeof(float));
+        if (bytes + b > kKeptBytes) continue;
+        bytes += b;
+        kept.chunks.push_back(std::move(c.floats));
+        kept.chunkSizes.push_back(c.size);
+    }
+    for (auto& s : scratch) {
+        const int64_t b = bytesOf(*s);
+        if (bytes + b > kKeptBytes) continue;
+        bytes += b;
+        kept.scratch.push_back(std::move(s));
+    }
 }
 
 namespace {
@@ -1095,7 +1183,7 @@ void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, do
     // channel: only the entries an earlier channel wrote are set back to NaN.
     const int64_t W = cues.crossingCapacity;
     const int64_t listSize = W + kCrossingListSpare;
-    float* tL = scratch.lists;
+    float* tL = scratch.lists.data();
     float* yL = tL + listSize;
     float* tR = yL + listSize;
     float* yR = tR + listSize;
