@@ -123,10 +123,10 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 // Eight lanes' sign changes from a to b as bits.
 ORVO_AVX2_FN inline unsigned signChanges8(__m256 a, __m256 b) {
+    // Both non-zero and not NaN, and their sign bits differ.
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_LT_OQ), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
-    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_cmp_ps(b, zero, _CMP_LT_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(up, down)));
+    const __m256 nonZero = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_OQ), _mm256_cmp_ps(b, zero, _CMP_NEQ_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(nonZero, _mm256_xor_ps(a, b))));
 }
 
 // Lane permutations that move the lanes of a mask to the front.
