@@ -4,7 +4,8 @@
 // enough to stay in cache (4096 rows) or streaming from memory (480000), and
 // the same sets one at a time, the scalar update that the vectors must match.
 // Then both operations, and Orvo_Stats per column and per row (/COLS),
-// through the host over 480000 x 128 floats, one thread.
+// through the host over 480000 x 128 floats, one thread; and the machine's
+// limit for the weighted update, its divisions.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,6 +16,10 @@
 #include "host/host_api.h"
 #include "numeric/parallel.h"
 #include "stats/weighted_sets.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -81,6 +86,29 @@ BENCHMARK(BM_StatsOperation)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#if defined(__x86_64__)
+// The limit of the weighted update: one double division per value, four to
+// an AVX2 division, as many in flight as the divider takes ("ns_per_value").
+__attribute__((target("avx2"))) void BM_DivisionLimit(benchmark::State& state) {
+    constexpr int kChains = 8;
+    __m256d q[kChains];
+    for (int k = 0; k < kChains; ++k) q[k] = _mm256_set1_pd(1.0 + k);
+    const __m256d d = _mm256_set1_pd(1.0000001);
+    constexpr int64_t kRounds = 1 << 16;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kRounds; ++i)
+            for (int k = 0; k < kChains; ++k) {
+                q[k] = _mm256_div_pd(q[k], d);
+                __asm__ volatile("" : "+x"(q[k]));
+            }
+    }
+    benchmark::DoNotOptimize(q);
+    const double values = double(state.iterations()) * kRounds * kChains * 4;
+    state.counters["ns_per_value"] = benchmark::Counter(values * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DivisionLimit);
+#endif
 
 }  // namespace
 
