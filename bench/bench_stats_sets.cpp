@@ -65,14 +65,16 @@ void BM_WeightedSetsOperation(benchmark::State& state) {
 BENCHMARK(BM_WeightedSetsOperation)->ArgName("statsRows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Orvo_Stats of every column of 480000 x 128 values, or of every row of the
-// transposed matrix, with the skewness and kurtosis pass or without.
+// transposed matrix, with the skewness and kurtosis pass or without, with
+// weights or without.
 void BM_StatsOperation(benchmark::State& state) {
-    const bool rowMode = state.range(0) != 0, moments = state.range(1) != 0;
+    const bool rowMode = state.range(0) != 0, moments = state.range(1) != 0, weighted = state.range(2) != 0;
     orvo::setParallelThreads(1);
     orvo::Host host;
-    const std::string make = rowMode ? "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n"
-                                     : "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n";
-    const std::string run = std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") + " m";
+    const std::string make = rowMode ? "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\nMake/O/N=(128, 480000) w = 1 + cos(p + q)\n"
+                                     : "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\nMake/O/N=(480000, 128) w = 1 + cos(p + q)\n";
+    const std::string run = std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") +
+                            (weighted ? "/WTS=w" : "") + " m";
     if (host.load(OrvoModule()) != 0 || host.execute(make + run) != 0) {
         state.SkipWithError(("setup failed: " + host.lastError()).c_str());
         return;
@@ -82,8 +84,8 @@ void BM_StatsOperation(benchmark::State& state) {
     orvo::setParallelThreads(0);
 }
 BENCHMARK(BM_StatsOperation)
-    ->ArgNames({"rowMode", "moments"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"rowMode", "moments", "weighted"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
