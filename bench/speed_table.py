@@ -160,10 +160,35 @@ def main():
         (f"bank + StatsRows script, {allt} threads (s)", f"{bsN:.3f}" if bsN else "n/a",
          f"{median(got['py_bsN']):.3f}", ratio(median(got["py_bsN"]), bsN), "", ""),
     ]
+    # The goal of each row, judged against the peer and the limits measured
+    # in this run.
+    def goal(text, *checks):
+        if any(c is None for c in checks):
+            return text + ": n/a"
+        return text + (": met" if all(checks) else ": not met")
+
+    def at_least(a, b):
+        return None if not a or not b else a >= b
+
+    sin_peer, bs1_peer, bsN_peer = median(got["numpy_sin"]), median(got["py_bs1"]), median(got["py_bsN"])
+    goals = [
+        goal(">= 1.75 G, 13x, 76 %", at_least(cmd1, 1.75e9), at_least(cmd1, 13 * scipy1),
+             at_least(cmd1, 0.76 * fma if fma else None)),
+        goal(">= 80 %", at_least(eng1, 0.80 * fma if fma else None)),
+        goal(">= 10 G, 12x, 75 %", at_least(cmdN, 10e9), at_least(cmdN, 12 * scipyN),
+             at_least(cmdN, 0.75 * mem if mem else None)),
+        goal(">= 75 %", at_least(engN, 0.75 * mem if mem else None)),
+        goal("never slower", at_least(short1, shortN)),
+        goal("<= 1 ns", None if not stats1 else stats1 / (480000 * 128) * 1e9 <= 1.0),
+        goal(">= 4x", at_least(sin_peer, 4 * assign if assign else None)),
+        goal(">= 8x", at_least(bs1_peer, 8 * bs1 if bs1 else None)),
+        goal(">= 8x", at_least(bsN_peer, 8 * bsN if bsN else None)),
+    ]
+    table = [row + (gl,) for row, gl in zip(table, goals)]
     print(f"{rounds} interleaved rounds, medians; {cores} CPUs allowed; "
           f"FMA limit {g(fma)} ch-samples/s on one core, memory writes {g(mem)} float samples/s on all")
-    head = ("what", "Orvo", "peer", "ratio", "limit", "of the limit")
-    widths = (44, 12, 12, 8, 10, 12)
+    head = ("what", "Orvo", "peer", "ratio", "limit", "of the limit", "goal")
+    widths = (44, 12, 12, 8, 10, 12, 24)
     print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
     for row in table:
         print("  ".join(str(v).ljust(w) for v, w in zip(row, widths)))
