@@ -173,8 +173,8 @@ __attribute__((target("avx2"), always_inline)) inline void rows4(const float* co
     _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
 }
 
-// Calls f(k, x, w) for rows i = begin .. end - 1 of every vector k, row
-// after row per vector: x the four lanes' values, w their weights (0
+// Calls f(k, x, w) for rows i = begin .. end - 1, every vector k at a row
+// before the next row: x the four lanes' values, w their weights (0
 // without). Four contiguous sets are read four rows at a time, transposed.
 template <int kVec, bool kWeighted, class F>
 __attribute__((target("avx2"), always_inline)) inline void forRows(const GroupReader& g, int64_t begin, int64_t end,
@@ -182,15 +182,21 @@ __attribute__((target("avx2"), always_inline)) inline void forRows(const GroupRe
     const __m128 none = _mm_setzero_ps();
     int64_t i = begin;
     if (g.stride == 1) {
-        for (; i + 4 <= end; i += 4)
+        for (; i + 4 <= end; i += 4) {
+            __m128 x[kVec][4], w[kVec][4];
+#pragma GCC unroll 4
             for (int k = 0; k < kVec; ++k) {
-                __m128 x[4], w[4] = {none, none, none, none};
-                rows4(g.first + 4 * k, i, x);
-                if (kWeighted) rows4(g.weights + 4 * k, i, w);
-                for (int r = 0; r < 4; ++r) f(k, x[r], w[r]);
+                rows4(g.first + 4 * k, i, x[k]);
+                if (kWeighted) rows4(g.weights + 4 * k, i, w[k]);
             }
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r)
+#pragma GCC unroll 4
+                for (int k = 0; k < kVec; ++k) f(k, x[k][r], kWeighted ? w[k][r] : none);
+        }
     }
     for (; i < end; ++i)
+#pragma GCC unroll 4
         for (int k = 0; k < kVec; ++k) f(k, lanesAt(g.first, g, k, i), kWeighted ? lanesAt(g.weights, g, k, i) : none);
 }
 
