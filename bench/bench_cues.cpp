@@ -16,16 +16,23 @@
 //                                     Orvo_HilbertCarrierCues/ITD/ILD of the bank:
 //                                     two ears x 64 channels (61.4 M), or a tenth;
 //                                     the peer is scipy's hilbert of both ears
+//   BM_HilbertColumnTransform         one ear-column's two transforms
+//   BM_HilbertColumnPhaseUnwrap       the phase and unwrap of that column
 //
 // Rates are ear-channel samples per second ("items_per_second"); the goal
 // is carrier cues (config 0) faster than the bank, config 1 within 2x.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "frame/plugin.h"
 #include "host/host_api.h"
+#include "numeric/hilbert.h"
 #include "numeric/parallel.h"
+#include "numeric/phase.h"
 
 namespace {
 
@@ -122,6 +129,53 @@ void BM_HilbertCarrierCues(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows * kChannels * 2);
 }
 BENCHMARK(BM_HilbertCarrierCues)->Apply(hilbertArgs);
+
+// One ear-column's work in the carrier cues, on one thread: its two
+// transforms (getHilbertTransform, 491520 points), and the phase and unwrap
+// of the same samples in the operation's blocks of 1024.
+struct Column {
+    HilbertSetup setup;
+    HilbertScratch scratch;
+    std::vector<float> phi = std::vector<float>(1025), u = std::vector<float>(1024);
+    Column() {
+        makeHilbertSetup(kRows + 1, setup);
+        std::vector<float> x(kRows);
+        for (int64_t i = 0; i < kRows; ++i) x[i] = float(std::sin(0.37 * double(i)) + 0.3 * std::sin(0.011 * double(i)));
+        getHilbertTransform(setup, x.data(), kRows, scratch);
+    }
+};
+
+Column& column() {
+    static Column* c = new Column;
+    return *c;
+}
+
+void BM_HilbertColumnTransform(benchmark::State& state) {
+    Column& c = column();
+    std::vector<float> x(c.scratch.x.data(), c.scratch.x.data() + kRows);
+    HilbertScratch scratch;
+    for (auto _ : state) getHilbertTransform(c.setup, x.data(), kRows, scratch);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * c.setup.size);
+}
+BENCHMARK(BM_HilbertColumnTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HilbertColumnPhaseUnwrap(benchmark::State& state) {
+    Column& c = column();
+    const int64_t N = c.setup.size;
+    const float* x = c.scratch.x.data();
+    const float* h = c.scratch.h.data();
+    for (auto _ : state) {
+        UnwrapCarry carry;
+        for (int64_t n0 = 0; n0 < N; n0 += 1024) {
+            const int64_t count = std::min<int64_t>(1024, N - n0);
+            analyticPhase(x + n0, h + n0, c.phi.data(), count, false);
+            unwrapAnalyticPhase(x + n0, h + n0, c.phi.data(), c.u.data(), count, carry, false);
+        }
+        benchmark::DoNotOptimize(c.u.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * N);
+}
+BENCHMARK(BM_HilbertColumnPhaseUnwrap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -184,32 +184,36 @@ ORVO_AVX2 bool unwrapVectorAvx(const float* x, const float* h, const float* phi,
     const __m256 signMask = _mm256_set1_ps(-0.0f);
     const __m256 pi = _mm256_set1_ps(kPi), margin = _mm256_set1_ps(kUnwrapMargin);
     const __m256 zero = _mm256_setzero_ps(), period = _mm256_set1_ps(static_cast<float>(kPeriod));
+    // The periods so far ride in every lane of a register between groups;
+    // the carry's record is brought up to date only where scalar code runs.
+    __m256i periods = _mm256_set1_epi32(c.periods);
+    const __m256i lastLane = _mm256_set1_epi32(7);
     for (; i + 8 <= count; i += 8) {
         const __m256 cur = _mm256_loadu_ps(phi + i), prev = _mm256_loadu_ps(phi + i - 1);
         const __m256 a = _mm256_andnot_ps(signMask, _mm256_sub_ps(cur, prev));
         // Clear of half a period and finite (a NaN compares false).
         const __m256 clear = _mm256_cmp_ps(_mm256_andnot_ps(signMask, _mm256_sub_ps(a, pi)), margin, _CMP_GE_OQ);
-        const __m256 wraps = _mm256_cmp_ps(a, pi, _CMP_GT_OQ);
-        const __m256 down = _mm256_and_ps(_mm256_cmp_ps(cur, zero, _CMP_LT_OQ), _mm256_cmp_ps(prev, zero, _CMP_GT_OQ));
-        const __m256 up = _mm256_and_ps(_mm256_cmp_ps(cur, zero, _CMP_GT_OQ), _mm256_cmp_ps(prev, zero, _CMP_LT_OQ));
         if (_mm256_movemask_ps(clear) != 0xff) {
+            c.periods = _mm256_cvtsi256_si32(periods);
+            c.prev = phi[i - 1], c.prevX = x[i - 1], c.prevH = h[i - 1];
             for (int j = 0; j < 8; ++j)
                 if (!unwrapOne(x, h, phi, u, i + j, c)) return false;
+            periods = _mm256_set1_epi32(c.periods);
             continue;
         }
-        // A wrap that is neither a fall through 0 nor a rise (cannot occur
-        // for finite phases clear of the margin) ends the vector mode.
-        if (_mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(down, up), wraps)) != 0) return false;
-        // +1 for a fall, -1 for a rise (comparison masks are -1).
-        const __m256i steps = _mm256_sub_epi32(_mm256_castps_si256(_mm256_and_ps(wraps, up)),
-                                               _mm256_castps_si256(_mm256_and_ps(wraps, down)));
-        const __m256i k = _mm256_add_epi32(prefix8(steps), _mm256_set1_epi32(c.periods));
+        // A step clear above half a period joins phases of opposite signs
+        // (two phases of one sign are at most pi apart): a fall through 0
+        // adds a period, a rise takes one away (comparison masks are -1).
+        const __m256 wraps = _mm256_cmp_ps(a, pi, _CMP_GT_OQ);
+        const __m256 rises = _mm256_and_ps(wraps, _mm256_cmp_ps(cur, zero, _CMP_GT_OQ));
+        const __m256 falls = _mm256_and_ps(wraps, _mm256_cmp_ps(cur, zero, _CMP_LT_OQ));
+        const __m256i steps = _mm256_sub_epi32(_mm256_castps_si256(rises), _mm256_castps_si256(falls));
+        const __m256i k = _mm256_add_epi32(prefix8(steps), periods);
         _mm256_storeu_ps(u + i, _mm256_fmadd_ps(_mm256_cvtepi32_ps(k), period, cur));
-        c.periods = _mm256_extract_epi32(k, 7);
-        c.prev = phi[i + 7];
-        c.prevX = x[i + 7];
-        c.prevH = h[i + 7];
+        periods = _mm256_permutevar8x32_epi32(k, lastLane);
     }
+    c.periods = _mm256_cvtsi256_si32(periods);
+    if (i > 0) c.prev = phi[i - 1], c.prevX = x[i - 1], c.prevH = h[i - 1];
     for (; i < count; ++i)
         if (!unwrapOne(x, h, phi, u, i, c)) return false;
     return true;

@@ -8,7 +8,9 @@
 // 3.14159274) exactly. Unwrapping decides each step on the phases the exact
 // atan2 gives (a step within kUnwrapMargin of half a period is decided again
 // on recomputed exact phases), so the unwrapped phase never differs from the
-// exact one by a period, only by the phase's own error.
+// exact one by a period, only by the phase's own error and one rounding (it
+// is the phase plus whole periods rounded once, where unwrap sums the steps
+// in double).
 //
 // A block runs over samples n0 .. n0 + count - 1 of a longer signal; the
 // carry takes the state from one block to the next, starting cleared at
@@ -21,10 +23,11 @@ namespace orvo {
 
 // Largest error of the vector phase against atan2 in exact arithmetic.
 constexpr float kPhaseMaxError = 4.8e-7f;
-// Steps this close to half a period are decided on exact phases.
+// Steps this close to half a period are decided on exact phases: well
+// above the error of a step (two phases' errors and the step's rounding).
 constexpr float kUnwrapMargin = 1e-5f;
-// Largest error of decibels20 against 20 log10 in exact arithmetic, in dB:
-// kDecibelMaxError * (1 + |result|).
+// Largest error of decibels20 and decibelRatios20 against 20 log10 of the
+// rounded quotient in exact arithmetic, in dB: kDecibelMaxError * (1 + |result|).
 constexpr float kDecibelMaxError = 2.5e-7f;
 
 // Whether the vector forms run (AVX2 and FMA present).

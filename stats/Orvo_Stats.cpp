@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/operation_frame.h"
 #include "frame/operations.h"
@@ -47,6 +49,20 @@ StatsChoices readChoices(const Orvo_StatsParams* p) {
 }
 
 // One set's statistics into its record of J values.
+void putSet(const orvo::StatsInput& in, const StatsChoices& c, int64_t s, int64_t J, float* record,
+            const orvo::DescriptiveStats& st) {
+    auto put = [&](int64_t k, float v) { record[in.sets.at(s, k, J)] = v; };
+    put(kMean, st.mean);
+    put(kSdev, st.sd);
+    put(kCount, c.errorBars >= 1 ? st.sd : float(st.n));
+    if (J == 7) {
+        if (in.weighted) put(kWeightSum, float(st.weightSum));
+        if (c.rms) put(kRMS, st.rms);
+        if (c.skew) put(kSkew, st.skew);
+        if (c.kurt) put(kKurt, st.kurt);
+    }
+}
+
 orvo::DescriptiveStats computeSet(const orvo::StatsInput& in, const StatsChoices& c, int64_t s,
                                   int64_t J, float* record) {
     int64_t base = 0;
@@ -59,17 +75,73 @@ orvo::DescriptiveStats computeSet(const orvo::StatsInput& in, const StatsChoices
                                  c.skew, c.kurt, &st);
     else
         orvo::WaveStats(in.source.data + base, slice, c.lo, c.hi, c.skew, c.kurt, &st);
-    auto put = [&](int64_t k, float v) { record[in.sets.at(s, k, J)] = v; };
-    put(kMean, st.mean);
-    put(kSdev, st.sd);
-    put(kCount, c.errorBars >= 1 ? st.sd : float(st.n));
-    if (J == 7) {
-        if (in.weighted) put(kWeightSum, float(st.weightSum));
-        if (c.rms) put(kRMS, st.rms);
-        if (c.skew) put(kSkew, st.skew);
-        if (c.kurt) put(kKurt, st.kurt);
-    }
+    putSet(in, c, s, J, record, st);
     return st;
+}
+
+// Sets first .. first + count - 1, side by side: consecutive columns, or
+// consecutive rows of one plane inside the range.
+orvo::DescriptiveStats computeGroup(const orvo::StatsInput& in, const StatsChoices& c, int64_t first, int count,
+                                    int64_t J, float* record) {
+    const orvo::StatsSets& sets = in.sets;
+    // Offsets of the sets' first values in the source (and the weights).
+    int64_t at[orvo::kWaveStatsGroup] = {};
+    int64_t stride = 1, n = 0;
+    if (sets.rowMode) {
+        const int64_t base = (first / sets.rows) * sets.rows * sets.cols + first % sets.rows;
+        for (int j = 0; j < count; ++j) at[j] = base + j;
+        stride = sets.rows;
+        n = sets.cols;
+    } else {
+        const int64_t from = std::max<int64_t>(sets.first, 0), to = std::min(sets.end, sets.rows);
+        for (int j = 0; j < count; ++j) at[j] = (first + j) * sets.rows + from;
+        n = to - from;
+    }
+    const float* starts[orvo::kWaveStatsGroup] = {};
+    const float* weights[orvo::kWaveStatsGroup] = {};
+    for (int j = 0; j < count; ++j) {
+        starts[j] = in.source.data + at[j];
+        if (in.weighted) weights[j] = in.weights.data + at[j];
+    }
+    orvo::DescriptiveStats st[orvo::kWaveStatsGroup];
+    orvo::WaveStatsGroup(starts, in.weighted ? weights : nullptr, stride, n, count, c.lo, c.hi, c.rms, c.skew, c.kurt,
+                         st);
+    for (int j = 0; j < count; ++j) putSet(in, c, first + j, J, record, st[j]);
+    return st[0];
+}
+
+// The work in tasks of sets: runs of sets computed side by side (16, or 4
+// where 16 would leave threads idle); rows outside the range one by one.
+struct SetTask {
+    int64_t first;
+    int count;
+};
+std::vector<SetTask> setTasks(const orvo::StatsInput& in) {
+    const orvo::StatsSets& sets = in.sets;
+    std::vector<SetTask> tasks;
+    const int64_t total = sets.count();
+    const int run = total >= orvo::kWaveStatsGroup * orvo::parallelThreads() ? orvo::kWaveStatsGroup : 4;
+    auto runs = [&](int64_t from, int64_t to) {
+        for (int64_t s = from; s < to;) {
+            const int k = int(std::min<int64_t>(run, to - s));
+            tasks.push_back({s, k});
+            s += k;
+        }
+    };
+    if (!sets.rowMode) {
+        runs(0, total);
+        return tasks;
+    }
+    // Row mode: the rows inside the range of each plane side by side; the
+    // others one by one (they get the guard).
+    const int64_t from = std::clamp<int64_t>(sets.first, 0, sets.rows), to = std::clamp<int64_t>(sets.end, from, sets.rows);
+    for (int64_t plane = 0; plane < sets.planes; ++plane) {
+        const int64_t base = plane * sets.rows;
+        for (int64_t r = 0; r < from; ++r) tasks.push_back({base + r, 1});
+        runs(base + from, base + to);
+        for (int64_t r = to; r < sets.rows; ++r) tasks.push_back({base + r, 1});
+    }
+    return tasks;
 }
 
 void printStats(const orvo::DescriptiveStats& st, bool weighted, const StatsChoices& c) {
@@ -125,11 +197,14 @@ int ExecuteOrvo_Stats(Orvo_StatsParams* p) {
                                         "W_Stats", in, J, record))
         return err;
 
-    // The sets, one task each.
+    // The sets, in tasks.
     orvo::DescriptiveStats first;
-    orvo::parallelFor(sets, [&](int64_t s) {
-        orvo::DescriptiveStats st = computeSet(in, c, s, J, record.data);
-        if (s == 0) first = st;
+    const std::vector<SetTask> tasks = setTasks(in);
+    orvo::parallelFor(int64_t(tasks.size()), [&](int64_t t) {
+        const SetTask& task = tasks[size_t(t)];
+        const orvo::DescriptiveStats st = task.count == 1 ? computeSet(in, c, task.first, J, record.data)
+                                                          : computeGroup(in, c, task.first, task.count, J, record.data);
+        if (task.first == 0) first = st;
     });
 
     const bool full = J == 7;
