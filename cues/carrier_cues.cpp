@@ -13,6 +13,7 @@
 
 #include "cues/envelope_weights.h"
 #include "frame/host_interface.h"
+#include "frame/wave_helpers.h"
 #include "numeric/interpolation.h"
 #include "numeric/statistics.h"
 
@@ -156,53 +157,50 @@ ORVO_AVX2_FN inline __m256 difference8(__m256 prev, __m256 cur, __m256 next) {
     return _mm256_and_ps(d, ok);
 }
 
-// Eight lanes of Differentiate at i..i+7 (1 <= i, i + 8 <= rows - 1).
-ORVO_AVX2_FN inline __m256 difference8(const float* x) {
-    return difference8(_mm256_loadu_ps(x - 1), _mm256_loadu_ps(x), _mm256_loadu_ps(x + 1));
-}
-
 // The scan a stretch of rows at a time: the rows where the detection signal
-// changes sign are gathered first (branch-free), then their crossings are
+// changes sign are moved to the front of their eight lanes and stored with
+// the samples their crossings need (branch-free), then their crossings are
 // formed eight at a time as CrossingAppender::visit forms them, while the
-// list has room for eight more.
+// list has room for eight more. At the zero crossings the signal is its own
+// detection signal (x[i] = a, x[i+1] = b).
+template <bool kExtrema>
 class VectorScan {
 public:
     static constexpr int64_t kStretch = 2048;
 
-    ORVO_AVX2_FN VectorScan(CrossingAppender& list, bool atExtrema) : list_(list), extrema_(atExtrema) {}
+    explicit VectorScan(CrossingAppender& list) : list_(list) {}
 
-    // The sign changes of lanes m between rows i + k and i + k + 1 (i within the stretch from base).
-    ORVO_AVX2_FN void note(int64_t i, unsigned m) {
+    // Sign changes of lanes m between rows i + k and i + k + 1, with the
+    // detection values a, b and the samples x[i + k - 1], x[i + k], x[i + k + 1].
+    ORVO_AVX2_FN void note(int64_t i, unsigned m, __m256 a, __m256 b, __m256 xm, __m256 x0, __m256 xp) {
         const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_),
-                            _mm256_add_epi32(order, _mm256_set1_epi32(static_cast<int>(i - base_))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_), _mm256_add_epi32(order, _mm256_set1_epi32(
+                                                                                              static_cast<int>(i - base_))));
+        _mm256_storeu_ps(a_ + n_, _mm256_permutevar8x32_ps(a, order));
+        _mm256_storeu_ps(b_ + n_, _mm256_permutevar8x32_ps(b, order));
+        _mm256_storeu_ps(xm_ + n_, _mm256_permutevar8x32_ps(xm, order));
+        if constexpr (kExtrema) {
+            _mm256_storeu_ps(x0_ + n_, _mm256_permutevar8x32_ps(x0, order));
+            _mm256_storeu_ps(xp_ + n_, _mm256_permutevar8x32_ps(xp, order));
+        }
         n_ += __builtin_popcount(m);
     }
-    // Forms the crossings noted since the stretch began at base, then starts the next at next.
-    ORVO_AVX2_FN void flush(const float* s, int64_t next) {
-        for (int64_t k = 0; k < n_; k += 8) form(s, k, std::min<int64_t>(8, n_ - k));
+    // Forms the crossings noted since the stretch began, then starts the next at row next.
+    ORVO_AVX2_FN void flush(int64_t next) {
+        for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k));
         n_ = 0;
         base_ = next;
     }
     int64_t base() const { return base_; }
 
 private:
-    ORVO_AVX2_FN void form(const float* s, int64_t k, int64_t lanes) {
+    ORVO_AVX2_FN void form(int64_t k, int64_t lanes) {
         CrossingAppender& list = list_;
         const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(lanes)),
                                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i at = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k)), valid);
-        const float* x = list.x + base_;
-        const __m256 xm = _mm256_i32gather_ps(x - 1, at, 4), x0 = _mm256_i32gather_ps(x, at, 4),
-                     xp = _mm256_i32gather_ps(x + 1, at, 4);
-        __m256 a, b;
-        if (extrema_) {
-            a = difference8(xm, x0, xp);
-            b = difference8(x0, xp, _mm256_i32gather_ps(x + 2, at, 4));
-        } else {
-            a = _mm256_i32gather_ps(s + base_, at, 4);
-            b = _mm256_i32gather_ps(s + base_ + 1, at, 4);
-        }
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k));
+        const __m256 a = _mm256_loadu_ps(a_ + k), b = _mm256_loadu_ps(b_ + k), xm = _mm256_loadu_ps(xm_ + k);
+        const __m256 x0 = kExtrema ? _mm256_loadu_ps(x0_ + k) : a, xp = kExtrema ? _mm256_loadu_ps(xp_ + k) : b;
         const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
         const __m256 quiet = _mm256_set1_ps(kQuiet);
         const __m256 loud =
@@ -212,14 +210,9 @@ private:
         unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(loud, _mm256_castsi256_ps(valid))));
         if (!m) return;
         if (list.count + 8 > list.capacity - 1) {
-            alignas(32) float av[8], bv[8];
-            alignas(32) int32_t rv[8];
-            _mm256_store_ps(av, a);
-            _mm256_store_ps(bv, b);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(rv), at);
             for (; m; m &= m - 1) {
                 const int q = __builtin_ctz(m);
-                list.visit(base_ + rv[q], av[q], bv[q]);
+                list.visit(base_ + rows_[k + q], a_[k + q], b_[k + q]);
             }
             return;
         }
@@ -255,37 +248,79 @@ private:
     }
 
     CrossingAppender& list_;
-    bool extrema_;
     int64_t base_ = 0;
     int64_t n_ = 0;
     alignas(32) int32_t rows_[kStretch + 8];
+    alignas(32) float a_[kStretch + 8], b_[kStretch + 8], xm_[kStretch + 8];
+    alignas(32) float x0_[kExtrema ? kStretch + 8 : 1], xp_[kExtrema ? kStretch + 8 : 1];
 };
 
 ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
-    VectorScan scan(list, false);
     int64_t i = from;
-    scan.flush(s, i);
-    for (; i + 7 <= to; i += 8) {
-        if (i + 8 - scan.base() > VectorScan::kStretch) scan.flush(s, i);
-        scan.note(i, signChanges8(_mm256_loadu_ps(s + i), _mm256_loadu_ps(s + i + 1)));
+    if (s == list.x) {
+        VectorScan<false> scan(list);
+        scan.flush(i);
+        for (; i + 7 <= to; i += 8) {
+            if (i + 8 - scan.base() > VectorScan<false>::kStretch) scan.flush(i);
+            const __m256 a = _mm256_loadu_ps(s + i), b = _mm256_loadu_ps(s + i + 1);
+            scan.note(i, signChanges8(a, b), a, b, _mm256_loadu_ps(s + i - 1), a, b);
+        }
+        scan.flush(i);
     }
-    scan.flush(s, i);
     for (; i <= to; ++i)
         if (signChange(s[i], s[i + 1])) list.visit(i, s[i], s[i + 1]);
     return list.count;
 }
 
+// Whether x[from .. to-1] are all finite (x - x is 0 for them, NaN else).
+ORVO_AVX2_FN inline bool allFinite(const float* x, int64_t from, int64_t to) {
+    __m256 any = _mm256_setzero_ps();
+    int64_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        any = _mm256_or_ps(any, _mm256_sub_ps(v, v));
+    }
+    bool finite = _mm256_testz_si256(_mm256_castps_si256(any), _mm256_castps_si256(any));
+    for (; i < to; ++i) finite = finite && std::isfinite(x[i]);
+    return finite;
+}
+
+// Rows i .. i+7 of a stretch at the extrema: Differentiate at i + k and
+// i + k + 1, sharing their terms; its non-finite test only where a sample
+// of the stretch is not finite.
+template <bool kChecked>
+ORVO_AVX2_FN inline void noteExtrema8(VectorScan<true>& scan, const float* x, int64_t i) {
+    const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i), xp = _mm256_loadu_ps(x + i + 1),
+                 xq = _mm256_loadu_ps(x + i + 2);
+    const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
+    __m256 da = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
+    __m256 db = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
+    if constexpr (kChecked) {
+        const __m256 fm = finite8(xm), f0 = finite8(x0), fp = finite8(xp), fq = finite8(xq);
+        da = _mm256_and_ps(da, _mm256_and_ps(_mm256_and_ps(fm, f0), fp));
+        db = _mm256_and_ps(db, _mm256_and_ps(_mm256_and_ps(f0, fp), fq));
+    }
+    const unsigned m = signChanges8(da, db);
+    if (m) scan.note(i, m, da, db, xm, x0, xp);
+}
+
 // The crossings of the first difference, formed on the way.
 ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
                                      CrossingAppender& list) {
-    VectorScan scan(list, true);
+    VectorScan<true> scan(list);
     int64_t i = from;
-    scan.flush(x, i);
-    for (; i + 7 <= to && i + 9 <= rows - 1; i += 8) {
-        if (i + 8 - scan.base() > VectorScan::kStretch) scan.flush(x, i);
-        scan.note(i, signChanges8(difference8(x + i), difference8(x + i + 1)));
+    scan.flush(i);
+    const int64_t end = std::min(to - 7, rows - 10);   // last row a block of eight may start at
+    while (i <= end) {
+        // A stretch of whole blocks; the samples it reads are i - 1 .. last + 9.
+        const int64_t last = std::min(end, i + VectorScan<true>::kStretch - 8);
+        const int64_t blocks = (last - i) / 8 + 1;
+        if (allFinite(x, i - 1, i + 8 * blocks + 2))
+            for (int64_t b = 0; b < blocks; ++b, i += 8) noteExtrema8<false>(scan, x, i);
+        else
+            for (int64_t b = 0; b < blocks; ++b, i += 8) noteExtrema8<true>(scan, x, i);
+        scan.flush(i);
     }
-    scan.flush(x, i);
     for (; i <= to; ++i) {
         const float da = differenceAt(x, i, rows), db = differenceAt(x, i + 1, rows);
         if (signChange(da, db)) list.visit(i, da, db);
@@ -302,6 +337,7 @@ ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from,
 // value has the sign of y0 and whose time difference is finite: the
 // smallest |D|, the first of equal ones; 0 when there is none.
 struct ScalarPartners {
+    static constexpr bool kEightWindows = false;
     float D[9];
     const float* yR = nullptr;
     int64_t n = 0;
@@ -330,6 +366,7 @@ struct ScalarPartners {
 // times and values are read eight entries from its start, positions past
 // n_w masked.
 struct Avx2Partners {
+    static constexpr bool kEightWindows = true;
     __m256 absD;
     unsigned candidates = 0;   // bit i: position i may be chosen
     float abs8 = 0;
@@ -369,6 +406,31 @@ struct Avx2Partners {
         if ((c & 0x100u) && abs8 < least) return 8;
         const unsigned at = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(least), _CMP_EQ_OQ)));
         return __builtin_ctz(at & low);
+    }
+
+    // The first partners of eight left crossings (times tauL[k], values
+    // yL[k]) whose windows of w right crossings start at tR + k, yR + k, one
+    // a lane: position i of every window is one load.
+    ORVO_AVX2_FN void eightWindows(const float* tR, const float* yR, const float* tauL, const float* yL, int64_t w,
+                                   int32_t* t1) const {
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        const __m256 tl = _mm256_loadu_ps(tauL);
+        const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
+        __m256 best = inf, at = _mm256_setzero_ps();
+        for (int64_t i = 0; i < w; ++i) {
+            const __m256 a = _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR + i)), magnitude);
+            // A candidate: the sign bit of its value equal to the left
+            // crossing's, and a finite time difference below the best so far.
+            const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+                _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR + i), _mm256_set1_ps(-0.0f))),
+                _mm256_castps_si256(sl)));
+            const __m256 take = _mm256_and_ps(_mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)),
+                                              _mm256_cmp_ps(a, best, _CMP_LT_OQ));
+            best = _mm256_blendv_ps(best, a, take);
+            at = _mm256_blendv_ps(at, _mm256_set1_ps(static_cast<float>(i)), take);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1), _mm256_cvttps_epi32(at));
     }
 };
 
@@ -455,8 +517,10 @@ ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
         const float* X = r[k].times + r[k].first;
         const float* Y = r[k].terms->levels.data() + r[k].first;
         const double x = r[k].x;
-        unsigned below = 0;   // bit q - 1: knot q (1 .. n-2) not above x
-        for (int64_t q = 1; q < n - 1; ++q) below |= static_cast<unsigned>(!(static_cast<double>(X[q]) > x)) << (q - 1);
+        // Bit q - 1: knot q (1 .. n-2) not above x (read eight knots on).
+        const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(
+                                    _mm256_loadu_ps(X), _mm256_set1_ps(r[k].x), _CMP_NGT_UQ))) >> 1) &
+                               ((1u << (n - 2)) - 1u);
         int64_t lo;
         if ((below & (below + 1)) == 0) {
             lo = __builtin_popcount(below);
@@ -621,7 +685,63 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
         return idx >= list.count || std::isnan(list.times[idx]);
     };
     int64_t j = 0, sigma = 0, nw = w;
-    for (int64_t l = 0; l < M && j < N && l <= W - w - 1; ++l) {
+    // One cue from the left crossing l + p and the right crossing v + t
+    // when their IPD is within the limit; false once N rows are written.
+    auto emit = [&](int64_t l, int64_t v, int64_t p, float tauL, int64_t t) {
+        const int64_t r = v + t;
+        const float tauR = R.times[r];
+        const float d = tauL - tauR;
+        if (!(-lambda < d * fc && d * fc < lambda)) return true;
+        const bool leftCrosses = tauL > tauR;
+        const float tau = leftCrosses ? tauL : tauR;
+        if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return true;
+        out.times[j] = tau;
+        if (out.itd) out.itd[j] = d;
+        if (out.ipd) out.ipd[j] = d * fc;
+        if (cues) {
+            // Which ear crosses later is a coin toss for unrelated ears:
+            // selected by mask, not by a branch.
+            const int64_t left = -static_cast<int64_t>(leftCrosses);
+            CueCrossings& c = cues[j];
+            c.tau = tau;
+            c.knots = static_cast<int32_t>(nw);
+            c.leftCrosses = leftCrosses;
+            c.fresh = p >= 1;
+            c.firstInWindow = t == 0;
+            c.window = (v & left) | (l & ~left);
+            c.crossing = ((l + p) & left) | (r & ~left);
+        }
+        return ++j < N;
+    };
+    int64_t l = 0;
+    while (l < M && j < N && l <= W - w - 1) {
+        // Eight left crossings at once where nothing but the partners can
+        // end the walk: whole windows inside both lists, the offset taken to
+        // hold; the block ends at the first partner off the window's centre.
+        if constexpr (Partners::kEightWindows) {
+            const int64_t v0 = l - sigma;
+            if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
+                int32_t t1s[8];
+                partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s);
+                int64_t k = 0;
+                bool done = false;
+                while (k < 8) {
+                    const int64_t lk = l + k, v = v0 + k, t1 = t1s[k];
+                    ++k;
+                    if (v + t1 > nR || !emit(lk, v, h, L.times[lk + h], t1)) {
+                        done = true;
+                        break;
+                    }
+                    if (t1 != h) {
+                        sigma += h > t1 ? 1 : -1;
+                        break;
+                    }
+                }
+                if (done) break;
+                l += k;
+                continue;
+            }
+        }
         int64_t v = l - sigma;
         if (v < 0) v = 0;
         if (v >= M) v = M - 1;
@@ -634,48 +754,21 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
         }
         const float tauL = L.times[l + p];
         partners.prepare(R.times + v, R.values + v, nw, tauL, std::signbit(L.values[l + p]));
-        // One cue from the left crossing l + p and the right crossing v + t
-        // when their IPD is within the limit; false once N rows are written.
-        auto emit = [&](int64_t t) {
-            const int64_t r = v + t;
-            const float tauR = R.times[r];
-            const float d = tauL - tauR;
-            if (!(-lambda < d * fc && d * fc < lambda)) return true;
-            const bool leftCrosses = tauL > tauR;
-            const float tau = leftCrosses ? tauL : tauR;
-            if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return true;
-            out.times[j] = tau;
-            if (out.itd) out.itd[j] = d;
-            if (out.ipd) out.ipd[j] = d * fc;
-            if (cues) {
-                // Which ear crosses later is a coin toss for unrelated ears:
-                // selected by mask, not by a branch.
-                const int64_t left = -static_cast<int64_t>(leftCrosses);
-                CueCrossings& c = cues[j];
-                c.tau = tau;
-                c.knots = static_cast<int32_t>(nw);
-                c.leftCrosses = leftCrosses;
-                c.fresh = p >= 1;
-                c.firstInWindow = t == 0;
-                c.window = (v & left) | (l & ~left);
-                c.crossing = ((l + p) & left) | (r & ~left);
-            }
-            return ++j < N;
-        };
         const int64_t t1 = partners.find(-1, -1);
         if (v + t1 > nR) break;
-        if (!emit(t1)) break;
+        if (!emit(l, v, p, tauL, t1)) break;
         if (cpc >= 2) {
             const int64_t t2 = partners.find(t1, -1);
-            if (!emit(t2)) break;
+            if (!emit(l, v, p, tauL, t2)) break;
             if (cpc == 3) {
                 const int64_t t3 = partners.find(t1, t2);
-                if (!emit(t3)) break;
+                if (!emit(l, v, p, tauL, t3)) break;
             }
         }
         // Mostly the partner is the window's centre and the offset stays: a
         // branch (not a data dependence) lets the next window start early.
         if (__builtin_expect(t1 != p, 0)) sigma += p > t1 ? 1 : -1;
+        ++l;
     }
     return j;
 }
@@ -928,7 +1021,7 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
-std::unique_ptr<CarrierScratch> CarrierScratchPool::take() {
+std::unique_ptr<CarrierScratch> CarrierPool::take() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!free_.empty()) {
@@ -937,16 +1030,53 @@ std::unique_ptr<CarrierScratch> CarrierScratchPool::take() {
             return s;
         }
     }
-    return std::make_unique<CarrierScratch>();
+    // A new task's scratch, sized for the largest channel at once.
+    auto s = std::make_unique<CarrierScratch>();
+    const int64_t listSize = cues_.crossingCapacity + kCrossingListSpare;
+    s->lists = block(4 * listSize);
+    std::fill(s->lists, s->lists + 4 * listSize, kNaN);
+    auto reserve = [](auto& v, int64_t n) {
+        v.reserve(static_cast<size_t>(n));
+        adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(v[0])));
+    };
+    if (cues_.levels)
+        for (SplineKnotTerms* t : {&s->termsL, &s->termsR}) {
+            reserve(t->levels, listSize);
+            reserve(t->sig, listSize);
+            reserve(t->rhs, listSize);
+        }
+    reserve(s->pairing.cues, cues_.cueRows);
+    if (cues_.levels) reserve(s->pairing.levels, cues_.cueRows);
+    return s;
 }
 
-void CarrierScratchPool::give(std::unique_ptr<CarrierScratch> scratch) {
+void CarrierPool::give(std::unique_ptr<CarrierScratch> scratch) {
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(scratch));
 }
 
-void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
-                           CarrierScratch& scratch, ChannelCues& result) {
+float* CarrierPool::block(int64_t count) {
+    // Chunks of 64 MB or more (16 M floats), handed out front to back; what a chunk does
+    // not hand out is never touched.
+    constexpr int64_t kChunk = int64_t(16) << 20;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count > chunkFree_) {
+        const int64_t size = std::max(kChunk, count);
+        chunks_.emplace_back(new float[static_cast<size_t>(size)]);
+        adviseSequentialFill(chunks_.back().get(), size * static_cast<int64_t>(sizeof(float)));
+        next_ = chunks_.back().get();
+        chunkFree_ = size;
+    }
+    float* at = next_;
+    next_ += count;
+    chunkFree_ -= count;
+    return at;
+}
+
+namespace {
+
+void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi, CarrierPool& pool,
+                 CarrierScratch& scratch, ChannelCues& result) {
     result = ChannelCues{};
     if (CheckAbort(0)) return;
     const double fcd = bank.centerFreqs[c];
@@ -961,11 +1091,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     // channel: only the entries an earlier channel wrote are set back to NaN.
     const int64_t W = cues.crossingCapacity;
     const int64_t listSize = W + kCrossingListSpare;
-    if (static_cast<int64_t>(scratch.lists.size()) != 4 * listSize) {
-        scratch.lists.assign(static_cast<size_t>(4 * listSize), kNaN);
-        scratch.listDirty[0] = scratch.listDirty[1] = 0;
-    }
-    float* tL = scratch.lists.data();
+    float* tL = scratch.lists;
     float* yL = tL + listSize;
     float* tR = yL + listSize;
     float* yR = tR + listSize;
@@ -1007,8 +1133,7 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     int64_t blockSize = 0;
     for (bool w : want) blockSize += w ? rowsHere : 0;
     if (cues.keepCrossings) blockSize += 2 * (nL + nR);
-    result.block.reset(new float[static_cast<size_t>(blockSize)]);
-    float* at = result.block.get();
+    float* at = pool.block(blockSize);
     for (size_t k = 0; k < std::size(slots); ++k)
         if (want[k]) *slots[k] = at, at += rowsHere;
     if (cues.keepCrossings) {
@@ -1112,6 +1237,15 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
         scratch.columns.resize(std::max<size_t>(scratch.columns.size(), static_cast<size_t>(std::max<int64_t>(n, 1))));
         getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.columns.data());
     }
+}
+
+}  // namespace
+
+void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
+                           CarrierPool& pool, ChannelCues& result) {
+    std::unique_ptr<CarrierScratch> held = pool.take();
+    channelCues(c, bank, cues, lo, hi, pool, *held, result);
+    pool.give(std::move(held));
 }
 
 }  // namespace orvo
