@@ -215,19 +215,23 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
         const int64_t end = std::min(to, start + kScanBlock - 1);
         const int64_t found = findDifferenceSignChanges(x, rows, start, end, at);
         const int64_t taken = std::min(found, limit - k);
-        if (taken > 0) {
-            const EnvelopeRows o = sink.take(k, taken);
-            int64_t j = 0;
+        for (int64_t j = 0; j < taken;) {
+            int64_t granted = 0;
+            const EnvelopeRows o = sink.take(k, taken - j, &granted);
+            if (granted < 1) return k;   // a sink with no room ends the search
+            const int32_t* positions = at + j;
+            int64_t q = 0;
 #if ORVO_ENVELOPE_AVX2
             if (vector)
-                for (; j + 8 <= taken && start + at[j + 7] < rows - 2; j += 8) {
-                    const unsigned isMax = recordEightAvx2(s, o, j, start, at + j, p8, v8);
+                for (; q + 8 <= granted && start + positions[q + 7] < rows - 2; q += 8) {
+                    const unsigned isMax = recordEightAvx2(s, o, q, start, positions + q, p8, v8);
                     if (levelRows)
-                        for (int q = 0; q < 8; ++q) recordLevel(s, o, j + q, p8[q], v8[q], (isMax >> q) & 1u, st);
+                        for (int l = 0; l < 8; ++l) recordLevel(s, o, q + l, p8[l], v8[l], (isMax >> l) & 1u, st);
                 }
 #endif
-            for (; j < taken; ++j) recordExtremum(s, o, j, start + at[j], st);
-            k += taken;
+            for (; q < granted; ++q) recordExtremum(s, o, q, start + positions[q], st);
+            j += granted;
+            k += granted;
         }
         if (found > taken) {
             overflow = true;
@@ -241,7 +245,10 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
 class ColumnSink : public EnvelopeSink {
 public:
     explicit ColumnSink(const EnvelopeRows& column) : column_(column) {}
-    EnvelopeRows take(int64_t first, int64_t) override { return rowsAt(column_, first); }
+    EnvelopeRows take(int64_t first, int64_t n, int64_t* granted) override {
+        *granted = n;
+        return rowsAt(column_, first);
+    }
 
 private:
     EnvelopeRows column_;
