@@ -45,43 +45,49 @@ BENCHMARK(BM_WeightedSets)
     ->ArgsProduct({{4096, 480000}, {1, 0}, {0, 1}, {1}})
     ->Args({4096, 1, 0, 0});
 
-// Orvo_StatsRows (one set per column) or Orvo_StatsColumns of the transposed
-// matrix (one set per row): the same 61.4 M values either way.
-void BM_WeightedSetsOperation(benchmark::State& state) {
-    const bool rowsOp = state.range(0) != 0;
+// Runs `run` through the host on one thread, after `setup` and `run` once;
+// `values` per run.
+void runCommand(benchmark::State& state, const std::string& setup, const std::string& run,
+                int64_t values = 480000 * 128) {
     orvo::setParallelThreads(1);
     orvo::Host host;
-    const std::string make = rowsOp ? "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n"
-                                    : "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n";
-    const std::string run = rowsOp ? "Orvo_StatsRows m, st" : "Orvo_StatsColumns m, st";
-    if (host.load(OrvoModule()) != 0 || host.execute(make + run) != 0) {
+    if (host.load(OrvoModule()) != 0 || host.execute(setup + run) != 0) {
         state.SkipWithError(("setup failed: " + host.lastError()).c_str());
-        return;
+    } else {
+        for (auto _ : state) host.execute(run);
+        state.SetItemsProcessed(int64_t(state.iterations()) * values);
     }
-    for (auto _ : state) host.execute(run);
-    state.SetItemsProcessed(int64_t(state.iterations()) * 480000 * 128);
     orvo::setParallelThreads(0);
 }
-BENCHMARK(BM_WeightedSetsOperation)->ArgName("statsRows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Orvo_StatsRows (one set per column: "statsRows" 1) or Orvo_StatsColumns of
+// the transposed matrix (one set per row: 0), the same 61.4 M values either
+// way; and (2) Orvo_StatsColumns across the 64 channels of 480000 samples,
+// many short sets whose values lie far apart.
+void BM_WeightedSetsOperation(benchmark::State& state) {
+    switch (state.range(0)) {
+    case 0:
+        runCommand(state, "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n", "Orvo_StatsColumns m, st");
+        break;
+    case 1:
+        runCommand(state, "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n", "Orvo_StatsRows m, st");
+        break;
+    default:
+        runCommand(state, "Make/O/N=(480000, 64) m = sin(p * 0.001 + q)\n", "Orvo_StatsColumns m, st", 480000 * 64);
+    }
+}
+BENCHMARK(BM_WeightedSetsOperation)->ArgName("statsRows")->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Orvo_Stats of every column of 480000 x 128 values, or of every row of the
 // transposed matrix, with the skewness and kurtosis pass or without, with
 // weights or without.
 void BM_StatsOperation(benchmark::State& state) {
     const bool rowMode = state.range(0) != 0, moments = state.range(1) != 0, weighted = state.range(2) != 0;
-    orvo::setParallelThreads(1);
-    orvo::Host host;
-    const std::string make = rowMode ? "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\nMake/O/N=(128, 480000) w = 1 + cos(p + q)\n"
-                                     : "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\nMake/O/N=(480000, 128) w = 1 + cos(p + q)\n";
-    const std::string run = std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") +
-                            (weighted ? "/WTS=w" : "") + " m";
-    if (host.load(OrvoModule()) != 0 || host.execute(make + run) != 0) {
-        state.SkipWithError(("setup failed: " + host.lastError()).c_str());
-        return;
-    }
-    for (auto _ : state) host.execute(run);
-    state.SetItemsProcessed(int64_t(state.iterations()) * 480000 * 128);
-    orvo::setParallelThreads(0);
+    const std::string size = rowMode ? "Make/O/N=(128, 480000) " : "Make/O/N=(480000, 128) ";
+    runCommand(state,
+               size + (rowMode ? "m = sin(q * 0.001 + p)\n" : "m = sin(p * 0.001 + q)\n") + size + "w = 1 + cos(p + q)\n",
+               std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") +
+                   (weighted ? "/WTS=w" : "") + " m");
 }
 BENCHMARK(BM_StatsOperation)
     ->ArgNames({"rowMode", "moments", "weighted"})

@@ -210,6 +210,54 @@ __attribute__((target("avx2"), always_inline)) inline __m256d insideLanes(__m256
     return c;
 }
 
+// Lanes whose value counts, and with weights whose weight is above 0 too.
+template <bool kWeighted>
+__attribute__((target("avx2"), always_inline)) inline __m256d countedLanes(__m256d x, __m128 wf, __m256d lo, __m256d hi,
+                                                                          bool limits) {
+    const __m256d c = insideLanes(x, lo, hi, limits);
+    if (!kWeighted) return c;
+    const __m256d positive = _mm256_castsi256_pd(
+        _mm256_cvtepi32_epi64(_mm_castps_si128(_mm_cmp_ps(wf, _mm_setzero_ps(), _CMP_GT_OQ))));
+    return _mm256_and_pd(c, positive);
+}
+
+// The skewness and kurtosis sums of each lane from its set's mean and
+// deviation in out: z = (v - mean) / sd, z^3 and z^4 formed in single
+// precision (times the weight, with weights) and summed in double, +0 for
+// values that do not count. False when stopped.
+template <int kVec, bool kWeighted>
+__attribute__((target("avx2"))) bool momentSums(const GroupReader& g, int64_t n, int sets, __m256d lo, __m256d hi,
+                                               bool limits, const DescriptiveStats* out, double* t3, double* t4) {
+    alignas(16) float m[4 * kVec], sd[4 * kVec];
+    for (int j = 0; j < 4 * kVec; ++j) {
+        m[j] = j < sets ? out[j].mean : 0.0f;
+        sd[j] = j < sets ? out[j].sd : 1.0f;
+    }
+    __m256d s3[kVec], s4[kVec];
+    for (int k = 0; k < kVec; ++k) s3[k] = s4[k] = _mm256_setzero_pd();
+    AbortPoll abort;
+    for (int64_t b = 0; b < n; b += kGroupRows) {
+        if (abort.due(kGroupRows)) return false;
+        forRows<kVec, kWeighted>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128 wf) {
+            const __m256d c = countedLanes<kWeighted>(_mm256_cvtps_pd(xf), wf, lo, hi, limits);
+            const __m128 z = _mm_div_ps(_mm_sub_ps(xf, _mm_load_ps(m + 4 * k)), _mm_load_ps(sd + 4 * k));
+            const __m128 z2 = _mm_mul_ps(z, z);
+            __m128 z3 = _mm_mul_ps(z2, z), z4 = _mm_mul_ps(z2, z2);
+            if (kWeighted) {
+                z3 = _mm_mul_ps(wf, z3);
+                z4 = _mm_mul_ps(wf, z4);
+            }
+            s3[k] = _mm256_add_pd(s3[k], _mm256_and_pd(_mm256_cvtps_pd(z3), c));
+            s4[k] = _mm256_add_pd(s4[k], _mm256_and_pd(_mm256_cvtps_pd(z4), c));
+        });
+    }
+    for (int k = 0; k < kVec; ++k) {
+        _mm256_storeu_pd(t3 + 4 * k, s3[k]);
+        _mm256_storeu_pd(t4 + 4 * k, s4[k]);
+    }
+    return true;
+}
+
 // Each lane adds its counted values as the scalar loop does: a value that
 // does not count adds +0, which leaves the sums as they are (they never
 // hold -0: they start at +0 and a sum that cancels to zero rounds to +0).
@@ -250,29 +298,8 @@ __attribute__((target("avx2"))) void groupAvx2(const GroupReader& g, int64_t n, 
     }
     if (!moments) return;
 
-    // The standardised terms in single precision per lane, summed in double.
-    alignas(16) float m[4 * kVec], sd[4 * kVec];
-    for (int j = 0; j < 4 * kVec; ++j) {
-        m[j] = j < sets ? out[j].mean : 0.0f;
-        sd[j] = j < sets ? out[j].sd : 1.0f;
-    }
-    __m256d s3[kVec], s4[kVec];
-    for (int k = 0; k < kVec; ++k) s3[k] = s4[k] = _mm256_setzero_pd();
-    for (int64_t b = 0; b < n; b += kGroupRows) {
-        if (abort.due(kGroupRows)) return;
-        forRows<kVec, false>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128) {
-            const __m256d c = insideLanes(_mm256_cvtps_pd(xf), lo, hi, limits);
-            const __m128 z = _mm_div_ps(_mm_sub_ps(xf, _mm_load_ps(m + 4 * k)), _mm_load_ps(sd + 4 * k));
-            const __m128 z2 = _mm_mul_ps(z, z);
-            s3[k] = _mm256_add_pd(s3[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(z2, z)), c));
-            s4[k] = _mm256_add_pd(s4[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(z2, z2)), c));
-        });
-    }
     alignas(32) double t3[4 * kVec], t4[4 * kVec];
-    for (int k = 0; k < kVec; ++k) {
-        _mm256_store_pd(t3 + 4 * k, s3[k]);
-        _mm256_store_pd(t4 + 4 * k, s4[k]);
-    }
+    if (!momentSums<kVec, false>(g, n, sets, lo, hi, limits, out, t3, t4)) return;
     for (int j = 0; j < sets; ++j)
         if (cnt[j] > 0) finishMoments(t3[j], t4[j], cnt[j], getSkew, getKurt, out + j);
 }
@@ -294,17 +321,12 @@ __attribute__((target("avx2"))) void groupWeightedAvx2(const GroupReader& g, int
         W[k] = mean[k] = S[k] = Q[k] = _mm256_setzero_pd();
         count[k] = _mm256_setzero_si256();
     }
-    auto counts = [&](__m256d x, __m128 wf) {
-        const __m256d positive = _mm256_castsi256_pd(
-            _mm256_cvtepi32_epi64(_mm_castps_si128(_mm_cmp_ps(wf, _mm_setzero_ps(), _CMP_GT_OQ))));
-        return _mm256_and_pd(insideLanes(x, lo, hi, limits), positive);
-    };
     AbortPoll abort;
     for (int64_t b = 0; b < n; b += kGroupRows) {
         if (abort.due(kGroupRows)) return;
         forRows<kVec, true>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128 wf) {
             const __m256d x = _mm256_cvtps_pd(xf), w = _mm256_cvtps_pd(wf);
-            __m256d c = counts(x, wf);
+            __m256d c = countedLanes<true>(x, wf, lo, hi, limits);
             // The mask as it is: else the compiler re-derives it with an integer compare per blend.
             __asm__("" : "+x"(c));
             const __m256d Wn = _mm256_add_pd(W[k], w);
@@ -338,28 +360,8 @@ __attribute__((target("avx2"))) void groupWeightedAvx2(const GroupReader& g, int
     }
     if (!moments) return;
 
-    alignas(16) float mf[4 * kVec], sdf[4 * kVec];
-    for (int j = 0; j < 4 * kVec; ++j) {
-        mf[j] = j < sets ? out[j].mean : 0.0f;
-        sdf[j] = j < sets ? out[j].sd : 1.0f;
-    }
-    __m256d s3[kVec], s4[kVec];
-    for (int k = 0; k < kVec; ++k) s3[k] = s4[k] = _mm256_setzero_pd();
-    for (int64_t b = 0; b < n; b += kGroupRows) {
-        if (abort.due(kGroupRows)) return;
-        forRows<kVec, true>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128 wf) {
-            const __m256d c = counts(_mm256_cvtps_pd(xf), wf);
-            const __m128 z = _mm_div_ps(_mm_sub_ps(xf, _mm_load_ps(mf + 4 * k)), _mm_load_ps(sdf + 4 * k));
-            const __m128 z2 = _mm_mul_ps(z, z);
-            s3[k] = _mm256_add_pd(s3[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(wf, _mm_mul_ps(z2, z))), c));
-            s4[k] = _mm256_add_pd(s4[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(wf, _mm_mul_ps(z2, z2))), c));
-        });
-    }
     alignas(32) double t3[4 * kVec], t4[4 * kVec];
-    for (int k = 0; k < kVec; ++k) {
-        _mm256_store_pd(t3 + 4 * k, s3[k]);
-        _mm256_store_pd(t4 + 4 * k, s4[k]);
-    }
+    if (!momentSums<kVec, true>(g, n, sets, lo, hi, limits, out, t3, t4)) return;
     for (int j = 0; j < sets; ++j)
         if (cnt[j] > 0) finishWeightedMoments(t3[j], t4[j], Wl[j], getSkew, getKurt, out + j);
 }
