@@ -403,18 +403,19 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     };
     parallelFor(C, [&](int64_t c) {
         const ChannelCues& r = results[c];
-        float* const cols[] = {r.itd, r.ipd, r.ild, r.abl, r.weights};
+        const CueColumns& kept = r.columns;
+        float* const cols[] = {kept.itd, kept.ipd, kept.ild, kept.abl, kept.weights};
         for (int k = ITD; k <= WTS; ++k)
             if (waves[k].data) put(waves[k].data + c * R, R, cols[k], r.count, kNaN);
         for (int k : {ENV, DTENV}) {
             if (!waves[k].data) continue;
-            const float* left = k == ENV ? r.envLeft : r.dtEnvLeft;
-            const float* right = k == ENV ? r.envRight : r.dtEnvRight;
+            const float* left = k == ENV ? kept.envLeft : kept.dtEnvLeft;
+            const float* right = k == ENV ? kept.envRight : kept.dtEnvRight;
             const float tail = r.paired ? kNaN : 0.0f;
             put(waves[k].data + c * R, R, r.paired ? left : nullptr, r.count, tail);
             put(waves[k].data + (c + C) * R, R, r.paired ? right : nullptr, r.count, tail);
         }
-        if (waves[XS].data) put(waves[XS].data + c * R, R, r.times, r.count, kNaN);
+        if (waves[XS].data) put(waves[XS].data + c * R, R, kept.times, r.count, kNaN);
         if (waves[NS].data) waves[NS].data[c] = static_cast<float>(r.count);
         for (int k : {PEAKS, PEAKXS}) {
             if (!waves[k].data) continue;

@@ -123,10 +123,10 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 // Eight lanes' sign changes from a to b as bits.
 ORVO_AVX2_FN inline unsigned signChanges8(__m256 a, __m256 b) {
+    // Both non-zero and not NaN, and their sign bits differ.
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_LT_OQ), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
-    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_cmp_ps(b, zero, _CMP_LT_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(up, down)));
+    const __m256 nonZero = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_OQ), _mm256_cmp_ps(b, zero, _CMP_NEQ_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(nonZero, _mm256_xor_ps(a, b))));
 }
 
 // Lane permutations that move the lanes of a mask to the front.
@@ -455,14 +455,14 @@ float evaluateWindow(const float* t, const SplineKnotTerms& terms, int64_t k0, i
 // cubic beyond the knots). NaN for fewer than 2 knots or a zero-width interval.
 float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, float xf) {
     if (n < 2 || std::isnan(xf)) return kNaN;
-    const double* sig = terms.sig.data() + k0;
-    const double* rhs = terms.rhs.data() + k0;
+    const double* terms2 = terms.sigRhs.data() + 2 * k0;
     double y2[9], u[9];
     y2[0] = 0, u[0] = 0;
     for (int64_t i = 1; i < n - 1; ++i) {
-        const double inv = 1.0 / (sig[i] * y2[i - 1] + 2.0);
-        y2[i] = (sig[i] - 1.0) * inv;
-        u[i] = (rhs[i] - sig[i] * u[i - 1]) * inv;
+        const double sig = terms2[2 * i], rhs = terms2[2 * i + 1];
+        const double inv = 1.0 / (sig * y2[i - 1] + 2.0);
+        y2[i] = (sig - 1.0) * inv;
+        u[i] = (rhs - sig * u[i - 1]) * inv;
     }
     y2[n - 1] = 0;
     for (int64_t k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
@@ -487,20 +487,20 @@ struct LevelRequest {
 template <int G>
 ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
     constexpr int kLanes = 4 * G;
-    const double* sig[kLanes];
-    const double* rhs[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        sig[k] = r[k].terms->sig.data() + r[k].first;
-        rhs[k] = r[k].terms->rhs.data() + r[k].first;
-    }
+    const double* terms2[kLanes];   // each window's (sig, rhs) pairs
+    for (int k = 0; k < kLanes; ++k) terms2[k] = r[k].terms->sigRhs.data() + 2 * r[k].first;
     __m256d y2[9][G], u[9][G];
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
     for (int g = 0; g < G; ++g) y2[0][g] = u[0][g] = _mm256_setzero_pd();
     for (int64_t i = 1; i < n - 1; ++i)
         for (int g = 0; g < G; ++g) {
             const int k = 4 * g;
-            const __m256d s = _mm256_setr_pd(sig[k][i], sig[k + 1][i], sig[k + 2][i], sig[k + 3][i]);
-            const __m256d h = _mm256_setr_pd(rhs[k][i], rhs[k + 1][i], rhs[k + 2][i], rhs[k + 3][i]);
+            // Lanes (0, 2) and (1, 3) side by side, then their sig and rhs apart.
+            const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k] + 2 * i)),
+                                                   _mm_loadu_pd(terms2[k + 2] + 2 * i), 1);
+            const __m256d c = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k + 1] + 2 * i)),
+                                                   _mm_loadu_pd(terms2[k + 3] + 2 * i), 1);
+            const __m256d s = _mm256_unpacklo_pd(a, c), h = _mm256_unpackhi_pd(a, c);
             const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(s, y2[i - 1][g]), two));
             y2[i][g] = _mm256_mul_pd(_mm256_sub_pd(s, one), inv);
             u[i][g] = _mm256_mul_pd(_mm256_sub_pd(h, _mm256_mul_pd(s, u[i - 1][g])), inv);
@@ -592,16 +592,20 @@ void windowSplinesAt(const LevelRequest* req, int64_t count, float* out) {
 #if ORVO_CUES_AVX2
 
 // Knot terms of knots i .. i+3 (1 <= i, i + 4 <= n - 1).
-ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sig, double* rhs) {
+ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sigRhs) {
     const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
                   xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
     const __m256d am = _mm256_cvtps_pd(_mm_loadu_ps(lv + i - 1)), ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)),
                   ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
     const __m256d span = _mm256_sub_pd(xp, xm);
-    _mm256_storeu_pd(sig + i, _mm256_div_pd(_mm256_sub_pd(xi, xm), span));
+    const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
     const __m256d slope = _mm256_sub_pd(_mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi)),
                                         _mm256_div_pd(_mm256_sub_pd(ai, am), _mm256_sub_pd(xi, xm)));
-    _mm256_storeu_pd(rhs + i, _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span));
+    const __m256d rhs = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span);
+    // (sig, rhs) of knots i, i+1 and of i+2, i+3.
+    const __m256d lo = _mm256_unpacklo_pd(sig, rhs), hi = _mm256_unpackhi_pd(sig, rhs);
+    _mm256_storeu_pd(sigRhs + 2 * i, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(sigRhs + 2 * i + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
 }
 
 #endif
@@ -615,25 +619,23 @@ struct SlopeReference {
 
 void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms) {
     terms.levels.resize(static_cast<size_t>(n));
-    terms.sig.resize(static_cast<size_t>(n));
-    terms.rhs.resize(static_cast<size_t>(n));
+    terms.sigRhs.resize(static_cast<size_t>(2 * n));
     if (n < 1) return;
     float* lv = terms.levels.data();
-    double* sig = terms.sig.data();
-    double* rhs = terms.rhs.data();
+    double* sigRhs = terms.sigRhs.data();
     for (int64_t i = 0; i < n; ++i) lv[i] = std::fabs(values[i]);
-    sig[0] = rhs[0] = sig[n - 1] = rhs[n - 1] = kNaND;
+    sigRhs[0] = sigRhs[1] = sigRhs[2 * n - 2] = sigRhs[2 * n - 1] = kNaND;
     int64_t i = 1;
 #if ORVO_CUES_AVX2
     if (cpuHasAvx2())
-        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sig, rhs);
+        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sigRhs);
 #endif
     for (; i + 1 < n; ++i) {
         const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
-        sig[i] = (xi - xm) / (xp - xm);
+        sigRhs[2 * i] = (xi - xm) / (xp - xm);
         const double slope = (static_cast<double>(lv[i + 1]) - lv[i]) / (xp - xi) -
                              (static_cast<double>(lv[i]) - lv[i - 1]) / (xi - xm);
-        rhs[i] = 6.0 * slope / (xp - xm);
+        sigRhs[2 * i + 1] = 6.0 * slope / (xp - xm);
     }
 }
 
@@ -924,9 +926,12 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
         LevelRequest req[kBatch];
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
+            // The ear is picked by index, not by a branch: for unrelated
+            // ears it changes at random from cue to cue.
+            const CrossingList* others[2] = {&L, &R};
             for (int64_t q = 0; q < n; ++q) {
                 const CueCrossings& c = cues[q0 + q];
-                const CrossingList& other = c.leftCrosses ? R : L;
+                const CrossingList& other = *others[c.leftCrosses];
                 req[q] = LevelRequest{other.times, other.terms, c.window, c.knots, c.tau};
             }
             windowSplinesAt(req, n, levels + q0);
@@ -971,16 +976,16 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
 
     if (rules.levels) otherLevels(lists, cues, count, s);
     LevelWriter writer(lists, rules, out);
+    const float* ownValues[2] = {lists.right.values, lists.left.values};
     for (int64_t j = 0; j < count; ++j) {
         const CueCrossings& c = cues[j];
-        float aL = 0, aR = 0;
+        // Level a of the crossing ear, b of the other, by index (see otherLevels).
+        float levels[2] = {0, 0};   // left, right
         if (rules.levels) {
-            const CrossingList& own = c.leftCrosses ? lists.left : lists.right;
-            const float a = std::fabs(own.values[c.crossing]), b = std::fabs(s.levels[j]);
-            aL = c.leftCrosses ? a : b;
-            aR = c.leftCrosses ? b : a;
+            levels[!c.leftCrosses] = std::fabs(ownValues[c.leftCrosses][c.crossing]);
+            levels[c.leftCrosses] = std::fabs(s.levels[j]);
         }
-        writer.write(j, c, aL, aR);
+        writer.write(j, c, levels[0], levels[1]);
     }
     if (slopeSamples) *slopeSamples = writer.slopeSamples();
     return count;
@@ -1021,32 +1026,74 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
+namespace {
+
+// What calls leave for the next (see CarrierPool), never destroyed.
+struct KeptMemory {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<float[]>> chunks;
+    std::vector<int64_t> chunkSizes;
+    std::vector<std::unique_ptr<CarrierScratch>> scratch;
+};
+KeptMemory& keptMemory() {
+    static KeptMemory* kept = new KeptMemory;
+    return *kept;
+}
+constexpr int64_t kKeptBytes = int64_t(256) << 20;
+
+template <class T>
+int64_t bytesOf(const std::vector<T>& v) {
+    return static_cast<int64_t>(v.capacity() * sizeof(T));
+}
+int64_t bytesOf(const CarrierScratch& s) {
+    return bytesOf(s.lists) + bytesOf(s.diff) + bytesOf(s.termsL.levels) + bytesOf(s.termsL.sigRhs) +
+           bytesOf(s.termsR.levels) + bytesOf(s.termsR.sigRhs) + bytesOf(s.pairing.cues) + bytesOf(s.pairing.levels) +
+           bytesOf(s.columns);
+}
+
+template <class T>
+void reserveLarge(std::vector<T>& v, int64_t n) {
+    if (static_cast<int64_t>(v.capacity()) >= n) return;
+    v.reserve(static_cast<size_t>(n));
+    adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(T)));
+}
+
+}  // namespace
+
 std::unique_ptr<CarrierScratch> CarrierPool::take() {
+    std::unique_ptr<CarrierScratch> s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!free_.empty()) {
-            std::unique_ptr<CarrierScratch> s = std::move(free_.back());
+            s = std::move(free_.back());
             free_.pop_back();
             return s;
         }
     }
-    // A new task's scratch, sized for the largest channel at once.
-    auto s = std::make_unique<CarrierScratch>();
+    {
+        KeptMemory& kept = keptMemory();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (!kept.scratch.empty()) {
+            s = std::move(kept.scratch.back());
+            kept.scratch.pop_back();
+        }
+    }
+    if (!s) s = std::make_unique<CarrierScratch>();
+    // Sized for the call's largest channel at once.
     const int64_t listSize = cues_.crossingCapacity + kCrossingListSpare;
-    s->lists = block(4 * listSize);
-    std::fill(s->lists, s->lists + 4 * listSize, kNaN);
-    auto reserve = [](auto& v, int64_t n) {
-        v.reserve(static_cast<size_t>(n));
-        adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(v[0])));
-    };
+    if (s->listSize != listSize) {
+        reserveLarge(s->lists, 4 * listSize);
+        s->lists.assign(static_cast<size_t>(4 * listSize), kNaN);
+        s->listSize = listSize;
+        s->listDirty[0] = s->listDirty[1] = 0;
+    }
     if (cues_.levels)
         for (SplineKnotTerms* t : {&s->termsL, &s->termsR}) {
-            reserve(t->levels, listSize);
-            reserve(t->sig, listSize);
-            reserve(t->rhs, listSize);
+            reserveLarge(t->levels, listSize);
+            reserveLarge(t->sigRhs, 2 * listSize);
         }
-    reserve(s->pairing.cues, cues_.cueRows);
-    if (cues_.levels) reserve(s->pairing.levels, cues_.cueRows);
+    reserveLarge(s->pairing.cues, cues_.cueRows);
+    if (cues_.levels) reserveLarge(s->pairing.levels, cues_.cueRows);
     return s;
 }
 
@@ -1056,21 +1103,66 @@ void CarrierPool::give(std::unique_ptr<CarrierScratch> scratch) {
 }
 
 float* CarrierPool::block(int64_t count) {
-    // Chunks of 64 MB or more (16 M floats), handed out front to back; what a chunk does
-    // not hand out is never touched.
+    // Chunks of 64 MB or more (16 M floats), handed out front to back; what
+    // a chunk does not hand out is never touched.
     constexpr int64_t kChunk = int64_t(16) << 20;
     std::lock_guard<std::mutex> lock(mutex_);
     if (count > chunkFree_) {
         const int64_t size = std::max(kChunk, count);
-        chunks_.emplace_back(new float[static_cast<size_t>(size)]);
-        adviseSequentialFill(chunks_.back().get(), size * static_cast<int64_t>(sizeof(float)));
-        next_ = chunks_.back().get();
-        chunkFree_ = size;
+        Chunk chunk;
+        {
+            // The smallest kept chunk that holds it.
+            KeptMemory& kept = keptMemory();
+            std::lock_guard<std::mutex> keptLock(kept.mutex);
+            int64_t best = -1;
+            for (size_t k = 0; k < kept.chunks.size(); ++k)
+                if (kept.chunkSizes[k] >= size && (best < 0 || kept.chunkSizes[k] < kept.chunkSizes[best]))
+                    best = static_cast<int64_t>(k);
+            if (best >= 0) {
+                chunk.floats = std::move(kept.chunks[best]);
+                chunk.size = kept.chunkSizes[best];
+                kept.chunks.erase(kept.chunks.begin() + best);
+                kept.chunkSizes.erase(kept.chunkSizes.begin() + best);
+            }
+        }
+        if (!chunk.floats) {
+            chunk.floats.reset(new float[static_cast<size_t>(size)]);
+            chunk.size = size;
+            adviseSequentialFill(chunk.floats.get(), size * static_cast<int64_t>(sizeof(float)));
+        }
+        next_ = chunk.floats.get();
+        chunkFree_ = chunk.size;
+        chunks_.push_back(std::move(chunk));
     }
     float* at = next_;
     next_ += count;
     chunkFree_ -= count;
     return at;
+}
+
+CarrierPool::~CarrierPool() {
+    // Kept up to kKeptBytes: chunks first, then scratch; the rest is freed
+    // (outside the lock).
+    std::vector<Chunk> chunks = std::move(chunks_);
+    std::vector<std::unique_ptr<CarrierScratch>> scratch = std::move(free_);
+    KeptMemory& kept = keptMemory();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    int64_t bytes = 0;
+    for (int64_t size : kept.chunkSizes) bytes += size * static_cast<int64_t>(sizeof(float));
+    for (const auto& s : kept.scratch) bytes += bytesOf(*s);
+    for (Chunk& c : chunks) {
+        const int64_t b = c.size * static_cast<int64_t>(sizeof(float));
+        if (bytes + b > kKeptBytes) continue;
+        bytes += b;
+        kept.chunks.push_back(std::move(c.floats));
+        kept.chunkSizes.push_back(c.size);
+    }
+    for (auto& s : scratch) {
+        const int64_t b = bytesOf(*s);
+        if (bytes + b > kKeptBytes) continue;
+        bytes += b;
+        kept.scratch.push_back(std::move(s));
+    }
 }
 
 namespace {
@@ -1091,7 +1183,7 @@ void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, do
     // channel: only the entries an earlier channel wrote are set back to NaN.
     const int64_t W = cues.crossingCapacity;
     const int64_t listSize = W + kCrossingListSpare;
-    float* tL = scratch.lists;
+    float* tL = scratch.lists.data();
     float* yL = tL + listSize;
     float* tR = yL + listSize;
     float* yR = tR + listSize;
@@ -1128,8 +1220,9 @@ void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, do
     const bool weighted = cues.weights && (cues.ampSaturation > 0 || cues.slopeSaturation > 0);
     const bool want[] = {true, (mask & kCueITD) != 0, (mask & kCueIPD) != 0, (mask & kCueILD) != 0,
                          (mask & kCueABL) != 0, cues.envelopes, cues.envelopes, slopes, slopes, weighted};
-    float** slots[] = {&result.times, &result.itd, &result.ipd, &result.ild, &result.abl, &result.envLeft,
-                       &result.envRight, &result.dtEnvLeft, &result.dtEnvRight, &result.weights};
+    CueColumns& kept = result.columns;
+    float** slots[] = {&kept.times, &kept.itd, &kept.ipd, &kept.ild, &kept.abl, &kept.envLeft,
+                       &kept.envRight, &kept.dtEnvLeft, &kept.dtEnvRight, &kept.weights};
     int64_t blockSize = 0;
     for (bool w : want) blockSize += w ? rowsHere : 0;
     if (cues.keepCrossings) blockSize += 2 * (nL + nR);
@@ -1145,16 +1238,10 @@ void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, do
             at += 2 * n;
         }
     }
-    CueColumns out;
-    out.times = result.times;
-    out.itd = result.itd;
-    out.ipd = result.ipd;
-    out.ild = result.ild;
-    out.abl = result.abl;
-    out.envLeft = result.envLeft;
-    out.envRight = result.envRight;
-    out.dtEnvLeft = result.dtEnvLeft;
-    out.dtEnvRight = result.dtEnvRight;
+    // The pairing's columns: the kept ones but the weights (formed last), and
+    // the slope samples.
+    CueColumns out = kept;
+    out.weights = nullptr;
     // The first two rows of the envelopes and slopes keep 0 when their
     // values are not finite.
     for (float* col : {out.envLeft, out.envRight, out.dtEnvLeft, out.dtEnvRight})
@@ -1226,14 +1313,14 @@ void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, do
     }
 
     if (weighted) {
-        std::fill(result.weights, result.weights + n, 0.0f);
+        std::fill(kept.weights, kept.weights + n, 0.0f);
         CueWeightColumns wc;
         wc.times = out.times;
         wc.envLeft = out.envLeft;
         wc.envRight = out.envRight;
         wc.dtEnvLeft = out.dtEnvLeft;
         wc.dtEnvRight = out.dtEnvRight;
-        wc.weights = result.weights;
+        wc.weights = kept.weights;
         scratch.columns.resize(std::max<size_t>(scratch.columns.size(), static_cast<size_t>(std::max<int64_t>(n, 1))));
         getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.columns.data());
     }

@@ -39,7 +39,7 @@ inline constexpr int64_t kCrossingListSpare = 10;
 // slope from knot i to i+1. A window then solves with one division a knot.
 struct SplineKnotTerms {
     std::vector<float> levels;   // |value|
-    std::vector<double> sig, rhs;
+    std::vector<double> sigRhs;   // sig[i], rhs[i] side by side at 2i, 2i + 1
 };
 void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms);
 
@@ -173,16 +173,7 @@ struct CrossingCues {
 struct ChannelCues {
     int64_t count = 0;
     bool paired = false;
-    float* times = nullptr;
-    float* itd = nullptr;
-    float* ipd = nullptr;
-    float* ild = nullptr;
-    float* abl = nullptr;
-    float* envLeft = nullptr;
-    float* envRight = nullptr;
-    float* dtEnvLeft = nullptr;
-    float* dtEnvRight = nullptr;
-    float* weights = nullptr;
+    CueColumns columns;   // the kept columns (no slope samples)
     int64_t crossingCount[2] = {0, 0};
     float* crossingTimes[2] = {nullptr, nullptr};
     float* crossingValues[2] = {nullptr, nullptr};
@@ -192,7 +183,8 @@ struct ChannelCues {
 // takes: the crossing lists, the derivative column, the knot terms and the
 // pairing's lists.
 struct CarrierScratch {
-    float* lists = nullptr;           // tL, yL, tR, yR of W entries and the NaN margin each
+    std::vector<float> lists;         // tL, yL, tR, yR of listSize entries each (W and the NaN margin)
+    int64_t listSize = 0;
     int64_t listDirty[2] = {0, 0};    // each ear's lists hold NaN from this entry on
     std::vector<float> diff;          // an ear's detection signal at the extrema
     SplineKnotTerms termsL, termsR;
@@ -203,10 +195,15 @@ struct CarrierScratch {
 // The memory of one call's channel tasks: scratch for each task running,
 // and the blocks of the channels' cues, which last as long as the pool. Its
 // large lists are asked for on large pages, so that their first use costs
-// a fault per 2 MB rather than per 4 KB.
+// a fault per 2 MB rather than per 4 KB, and up to 256 MB of it is kept for
+// the next call: a run of calls on signals of one size then finds its
+// memory mapped already.
 class CarrierPool {
 public:
     explicit CarrierPool(const CrossingCues& cues) : cues_(cues) {}
+    ~CarrierPool();
+    CarrierPool(const CarrierPool&) = delete;
+    CarrierPool& operator=(const CarrierPool&) = delete;
     std::unique_ptr<CarrierScratch> take();
     void give(std::unique_ptr<CarrierScratch> scratch);
     // count floats, not initialised.
@@ -216,7 +213,11 @@ private:
     const CrossingCues& cues_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<CarrierScratch>> free_;
-    std::vector<std::unique_ptr<float[]>> chunks_;
+    struct Chunk {
+        std::unique_ptr<float[]> floats;
+        int64_t size = 0;
+    };
+    std::vector<Chunk> chunks_;
     float* next_ = nullptr;   // the last chunk's first float not handed out
     int64_t chunkFree_ = 0;   // and the floats from there to its end
 };

@@ -621,30 +621,46 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
 #define ORVO_ASM_STORE2(OFF)                                  \
     "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"                      \
     "vunpckhps %x[r1], %x[r0], %x[r1]\n\t"                      \
-    "mov (%[outp]), %%r10\n\t"                                  \
-    "vmovlps %x[tx], " OFF "(%%r10,%[off])\n\t"                 \
-    "mov 8(%[outp]), %%r10\n\t"                                 \
-    "vmovhps %x[tx], " OFF "(%%r10,%[off])\n\t"                 \
-    "mov 16(%[outp]), %%r10\n\t"                                \
-    "vmovlps %x[r1], " OFF "(%%r10,%[off])\n\t"                 \
-    "mov 24(%[outp]), %%r10\n\t"                                \
-    "vmovhps %x[r1], " OFF "(%%r10,%[off])\n\t"
-            for (i = 1; i + 4 <= m; i += 4) {
-                register __m256d tx asm("ymm12"), r0 asm("ymm13"), r1 asm("ymm14");
-                // Output rows i-2 .. i+1 of the block.
-                asm(ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%[xp])", "r0", "va")
-                    ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%[xp])", "r1", "vb")
-                    ORVO_ASM_STORE2("0")
-                    ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%[xp])", "r0", "va")
-                    ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%[xp])", "r1", "vb")
-                    ORVO_ASM_STORE2("8")
-                    : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
-                      [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(va), [vb] "+x"(vb),
-                      [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1)
-                    : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0 + i), [outp] "r"(out),
-                      [off] "r"((n0 + i - 2) * int64_t(sizeof(float)))
-                    : "memory", "r10");
-            }
+    "vmovlps %x[tx], " OFF "(%%r8)\n\t"                         \
+    "vmovhps %x[tx], " OFF "(%%r9)\n\t"                         \
+    "vmovlps %x[r1], " OFF "(%%r10)\n\t"                        \
+    "vmovhps %x[r1], " OFF "(%%r11)\n\t"
+            // The turns, output rows 1-2 .. m-2 of the block at most; the
+            // loop runs inside the assembly (rax: the samples, r8..r11:
+            // the columns, rcx: the turns left).
+            const int64_t turns = (m - 1) / 4;
+            register __m256d tx asm("ymm12"), r0 asm("ymm13"), r1 asm("ymm14");
+            asm("mov (%[outp]), %%r8\n\t"
+                "mov 8(%[outp]), %%r9\n\t"
+                "mov 16(%[outp]), %%r10\n\t"
+                "mov 24(%[outp]), %%r11\n\t"
+                "add %[off], %%r8\n\t"
+                "add %[off], %%r9\n\t"
+                "add %[off], %%r10\n\t"
+                "add %[off], %%r11\n\t"
+                "mov %[xp], %%rax\n\t"
+                "mov %[turns], %%rcx\n"
+                "1:\n\t"
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%%rax)", "r0", "va")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%%rax)", "r1", "vb")
+                ORVO_ASM_STORE2("0")
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%%rax)", "r0", "va")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%%rax)", "r1", "vb")
+                ORVO_ASM_STORE2("8")
+                "add $32, %%rax\n\t"
+                "add $16, %%r8\n\t"
+                "add $16, %%r9\n\t"
+                "add $16, %%r10\n\t"
+                "add $16, %%r11\n\t"
+                "dec %%rcx\n\t"
+                "jnz 1b"
+                : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
+                  [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(va), [vb] "+x"(vb),
+                  [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1)
+                : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0 + 1), [outp] "r"(out),
+                  [off] "r"((n0 - 1) * int64_t(sizeof(float))), [turns] "r"(turns)
+                : "memory", "cc", "rax", "rcx", "r8", "r9", "r10", "r11");
+            i = 1 + 4 * static_cast<int>(turns);
 #undef ORVO_ASM_STORE2
             u1 = ru1, u2 = ru2, s1 = rs1, s2 = rs2, u1b = rub1, u2b = rub2, s1b = rsb1, s2b = rsb2;
             // Close the lag: the second pair takes va, one sample behind again.

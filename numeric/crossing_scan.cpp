@@ -101,7 +101,7 @@ ORVO_SCAN_TARGET inline __m256 nextDifferences(__m256 d, __m256 following) {
 }
 
 ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
-                                                   int32_t* at) {
+                                                   int32_t* at, int64_t* finiteThrough) {
     // Positions i..i+7 need d[i..i+8]; the differences are formed eight
     // ahead, d[i+8..i+15] reading x[i+7..i+16], all central.
     const int64_t lastStart = std::min(to - 7, rows - 17);
@@ -126,8 +126,11 @@ ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows,
     }
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 inf = _mm256_set1_ps(INFINITY);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_and_ps(sum, magnitude), inf, _CMP_LT_OQ)) == 0xFF)
+    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_and_ps(sum, magnitude), inf, _CMP_LT_OQ)) == 0xFF) {
+        // Finite differences d[from..i+7] come from finite x[from-1..i+8].
+        if (finiteThrough) *finiteThrough = std::min(to, i + 6);
         return differenceSignChangesScalar(x, rows, i, from, to, at, n);
+    }
     n = 0;
     for (i = from; i <= lastStart; i += 8) {
         // x[i-1..i+6] and x[i+2..i+9] cover every sample read.
@@ -163,9 +166,11 @@ int64_t findSignChanges(const float* s, int64_t from, int64_t to, int32_t* at) {
     return signChangesScalar(s, from, from, to, at, 0);
 }
 
-int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at) {
+int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at,
+                                  int64_t* finiteThrough) {
+    if (finiteThrough) *finiteThrough = from - 1;
 #if ORVO_SCAN_AVX2
-    if (haveAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at);
+    if (haveAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at, finiteThrough);
 #endif
     return differenceSignChangesScalar(x, rows, from, from, to, at, 0);
 }
