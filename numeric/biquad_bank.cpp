@@ -566,16 +566,26 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     ORVO_PAIR(u1, u2, s1, s2, _mm256_set1_pd(in[0]));
     v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
     // Samples 1 .. rows-1 enter; outputs 0 .. rows-2 leave, one behind.
-    alignas(32) double xd0[kBlock];
+    // The block's samples in double, two buffers: the direct turns below
+    // widen the first samples of the next block while they run (the ahead
+    // count), so that reading the input overlaps the arithmetic.
+    // The second buffer starts 1 KB past a multiple of 4 KB from the first,
+    // so that a store to one never shares its low address bits with the
+    // loads from the other (which would hold the loads back).
+    alignas(32) double xStore[2 * kBlock + 128];
+    double* const xBuf[2] = {xStore, xStore + kBlock + 128};
+    int ahead = 0;
     alignas(16) float o[kLanes];
     auto put = [&](int64_t n) {
         for (int l = 0; l < nl; ++l) out[l][n] = o[l];
     };
     AbortPoll abort;
-    for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
+    for (int64_t n0 = 1, block = 0; n0 < rows; n0 += kBlock, ++block) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
         if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
-        for (int i = 0; i < m; ++i) xd0[i] = in[n0 + i];
+        double* const xd0 = xBuf[block & 1];
+        for (int i = ahead; i < m; ++i) xd0[i] = in[n0 + i];
+        ahead = 0;
         // Four samples a turn, written out instruction by instruction: the
         // newest values land where the oldest were and every multiply-add
         // accumulates into a value that dies there, so nothing is copied on
@@ -625,22 +635,37 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     "vmovhps %x[tx], " OFF "(%%r9)\n\t"                         \
     "vmovlps %x[r1], " OFF "(%%r10)\n\t"                        \
     "vmovhps %x[r1], " OFF "(%%r11)\n\t"
-            // The turns, output rows 1-2 .. m-2 of the block at most; the
-            // loop runs inside the assembly (rax: the samples, r8..r11:
-            // the columns, rcx: the turns left).
+            // The turns, output rows 1-2 .. m-2 of the block at most. The
+            // loop runs inside the assembly, its addresses from `args`
+            // (rax: the samples, r8..r11: the columns, rcx: the turns left,
+            // rsi/rdi: four input samples of the next block a turn, widened
+            // into its buffer, or a scratch pair when the next block is
+            // too short).
             const int64_t turns = (m - 1) / 4;
+            const int64_t next = std::min<int64_t>(kBlock, rows - n0 - m);
+            alignas(32) static thread_local float spareIn[kBlock];
+            alignas(32) static thread_local double spareOut[kBlock];
+            const bool widen = next >= 4 * turns;
+            struct {
+                float* col[kLanes];
+                const float* src;
+                double* dst;
+                int64_t turns;
+            } args = {{out[0] + n0 - 1, out[1] + n0 - 1, out[2] + n0 - 1, out[3] + n0 - 1},
+                      widen ? in + n0 + m : spareIn, widen ? xBuf[(block + 1) & 1] : spareOut, turns};
+            static_assert(sizeof(args) == 56);
             register __m256d tx asm("ymm12"), r0 asm("ymm13"), r1 asm("ymm14");
-            asm("mov (%[outp]), %%r8\n\t"
-                "mov 8(%[outp]), %%r9\n\t"
-                "mov 16(%[outp]), %%r10\n\t"
-                "mov 24(%[outp]), %%r11\n\t"
-                "add %[off], %%r8\n\t"
-                "add %[off], %%r9\n\t"
-                "add %[off], %%r10\n\t"
-                "add %[off], %%r11\n\t"
-                "mov %[xp], %%rax\n\t"
-                "mov %[turns], %%rcx\n"
+            asm("mov (%[args]), %%r8\n\t"
+                "mov 8(%[args]), %%r9\n\t"
+                "mov 16(%[args]), %%r10\n\t"
+                "mov 24(%[args]), %%r11\n\t"
+                "mov 32(%[args]), %%rsi\n\t"
+                "mov 40(%[args]), %%rdi\n\t"
+                "mov 48(%[args]), %%rcx\n\t"
+                "mov %[xp], %%rax\n"
                 "1:\n\t"
+                "vcvtps2pd (%%rsi), %%ymm15\n\t"
+                "vmovapd %%ymm15, (%%rdi)\n\t"
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%%rax)", "r0", "va")
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%%rax)", "r1", "vb")
                 ORVO_ASM_STORE2("0")
@@ -652,15 +677,17 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
                 "add $16, %%r9\n\t"
                 "add $16, %%r10\n\t"
                 "add $16, %%r11\n\t"
+                "add $16, %%rsi\n\t"
+                "add $32, %%rdi\n\t"
                 "dec %%rcx\n\t"
                 "jnz 1b"
                 : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
                   [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(va), [vb] "+x"(vb),
                   [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1)
-                : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0 + 1), [outp] "r"(out),
-                  [off] "r"((n0 - 1) * int64_t(sizeof(float))), [turns] "r"(turns)
-                : "memory", "cc", "rax", "rcx", "r8", "r9", "r10", "r11");
+                : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0 + 1), [args] "r"(&args)
+                : "memory", "cc", "rax", "rcx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm15");
             i = 1 + 4 * static_cast<int>(turns);
+            if (widen) ahead = 4 * static_cast<int>(turns);
 #undef ORVO_ASM_STORE2
             u1 = ru1, u2 = ru2, s1 = rs1, s2 = rs2, u1b = rub1, u2b = rub2, s1b = rsb1, s2b = rsb2;
             // Close the lag: the second pair takes va, one sample behind again.
