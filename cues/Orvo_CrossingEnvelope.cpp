@@ -88,7 +88,7 @@ constexpr int64_t kStreamBytes = int64_t(32) << 20;
 // A stage of which at most this much was written is kept for the next call:
 // a command repeated on data of one size then writes into mapped pages
 // instead of paying for fresh ones.
-constexpr int64_t kKeptStageBytes = int64_t(64) << 20;
+constexpr int64_t kKeptStageBytes = int64_t(128) << 20;
 
 // The row outputs in the order they are made; the counts come last.
 enum { kDB, kDtDB, kPa, kDtPa, kTimes, kRowOutputs };
