@@ -4,7 +4,8 @@
 // enough to stay in cache (4096 rows) or streaming from memory (480000), and
 // the same sets one at a time, the scalar update that the vectors must match.
 // Then both operations, and Orvo_Stats per column and per row (/COLS),
-// through the host over 480000 x 128 floats, one thread.
+// through the host over 480000 x 128 floats, one thread; and the machine's
+// limit for the weighted update, its divisions.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,6 +16,10 @@
 #include "host/host_api.h"
 #include "numeric/parallel.h"
 #include "stats/weighted_sets.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -40,47 +45,78 @@ BENCHMARK(BM_WeightedSets)
     ->ArgsProduct({{4096, 480000}, {1, 0}, {0, 1}, {1}})
     ->Args({4096, 1, 0, 0});
 
-// Orvo_StatsRows (one set per column) or Orvo_StatsColumns of the transposed
-// matrix (one set per row): the same 61.4 M values either way.
-void BM_WeightedSetsOperation(benchmark::State& state) {
-    const bool rowsOp = state.range(0) != 0;
+// Runs `run` through the host on one thread, after `setup` and `run` once;
+// `values` per run.
+void runCommand(benchmark::State& state, const std::string& setup, const std::string& run,
+                int64_t values = 480000 * 128) {
     orvo::setParallelThreads(1);
     orvo::Host host;
-    const std::string make = rowsOp ? "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n"
-                                    : "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n";
-    const std::string run = rowsOp ? "Orvo_StatsRows m, st" : "Orvo_StatsColumns m, st";
-    if (host.load(OrvoModule()) != 0 || host.execute(make + run) != 0) {
+    if (host.load(OrvoModule()) != 0 || host.execute(setup + run) != 0) {
         state.SkipWithError(("setup failed: " + host.lastError()).c_str());
-        return;
+    } else {
+        for (auto _ : state) host.execute(run);
+        state.SetItemsProcessed(int64_t(state.iterations()) * values);
     }
-    for (auto _ : state) host.execute(run);
-    state.SetItemsProcessed(int64_t(state.iterations()) * 480000 * 128);
     orvo::setParallelThreads(0);
 }
-BENCHMARK(BM_WeightedSetsOperation)->ArgName("statsRows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Orvo_StatsRows (one set per column: "statsRows" 1) or Orvo_StatsColumns of
+// the transposed matrix (one set per row: 0), the same 61.4 M values either
+// way; and (2) Orvo_StatsColumns across the 64 channels of 480000 samples,
+// many short sets whose values lie far apart.
+void BM_WeightedSetsOperation(benchmark::State& state) {
+    switch (state.range(0)) {
+    case 0:
+        runCommand(state, "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n", "Orvo_StatsColumns m, st");
+        break;
+    case 1:
+        runCommand(state, "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n", "Orvo_StatsRows m, st");
+        break;
+    default:
+        runCommand(state, "Make/O/N=(480000, 64) m = sin(p * 0.001 + q)\n", "Orvo_StatsColumns m, st", 480000 * 64);
+    }
+}
+BENCHMARK(BM_WeightedSetsOperation)->ArgName("statsRows")->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Orvo_Stats of every column of 480000 x 128 values, or of every row of the
-// transposed matrix, with the skewness and kurtosis pass or without.
+// transposed matrix, with the skewness and kurtosis pass or without, with
+// weights or without.
 void BM_StatsOperation(benchmark::State& state) {
-    const bool rowMode = state.range(0) != 0, moments = state.range(1) != 0;
-    orvo::setParallelThreads(1);
-    orvo::Host host;
-    const std::string make = rowMode ? "Make/O/N=(128, 480000) m = sin(q * 0.001 + p)\n"
-                                     : "Make/O/N=(480000, 128) m = sin(p * 0.001 + q)\n";
-    const std::string run = std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") + " m";
-    if (host.load(OrvoModule()) != 0 || host.execute(make + run) != 0) {
-        state.SkipWithError(("setup failed: " + host.lastError()).c_str());
-        return;
-    }
-    for (auto _ : state) host.execute(run);
-    state.SetItemsProcessed(int64_t(state.iterations()) * 480000 * 128);
-    orvo::setParallelThreads(0);
+    const bool rowMode = state.range(0) != 0, moments = state.range(1) != 0, weighted = state.range(2) != 0;
+    const std::string size = rowMode ? "Make/O/N=(128, 480000) " : "Make/O/N=(480000, 128) ";
+    runCommand(state,
+               size + (rowMode ? "m = sin(q * 0.001 + p)\n" : "m = sin(p * 0.001 + q)\n") + size + "w = 1 + cos(p + q)\n",
+               std::string("Orvo_Stats/Q/W=st") + (rowMode ? "/COLS" : "") + (moments ? "/SKEW/KURT" : "") +
+                   (weighted ? "/WTS=w" : "") + " m");
 }
 BENCHMARK(BM_StatsOperation)
-    ->ArgNames({"rowMode", "moments"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"rowMode", "moments", "weighted"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#if defined(__x86_64__)
+// The limit of the weighted update: one double division per value, four to
+// an AVX2 division, as many in flight as the divider takes ("ns_per_value").
+__attribute__((target("avx2"))) void BM_DivisionLimit(benchmark::State& state) {
+    constexpr int kChains = 8;
+    __m256d q[kChains];
+    for (int k = 0; k < kChains; ++k) q[k] = _mm256_set1_pd(1.0 + k);
+    const __m256d d = _mm256_set1_pd(1.0000001);
+    constexpr int64_t kRounds = 1 << 16;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kRounds; ++i)
+            for (int k = 0; k < kChains; ++k) {
+                q[k] = _mm256_div_pd(q[k], d);
+                __asm__ volatile("" : "+x"(q[k]));
+            }
+    }
+    benchmark::DoNotOptimize(q);
+    const double values = double(state.iterations()) * kRounds * kChains * 4;
+    state.counters["ns_per_value"] = benchmark::Counter(values * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DivisionLimit);
+#endif
 
 }  // namespace
 

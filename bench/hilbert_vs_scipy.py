@@ -5,7 +5,8 @@
 tenth of them. scipy takes |hilbert(x)| column by column, on one thread and
 on a pool of one worker per usable core; Orvo's figures are
 BM_HilbertEnvelope and BM_HilbertCarrierCues of bench_cues (one thread and
-all threads), the carrier cues set beside scipy on both ears. Rounds are
+all threads), the carrier cues set beside scipy on both ears; and one
+ear-column's phase and unwrap beside its two transforms. Rounds are
 interleaved (scipy, then Orvo, in each) and medians taken, so that a loaded
 machine slows both alike. Pin the whole script (taskset -c N) for one core.
 
@@ -42,8 +43,9 @@ def scipy_seconds(x, workers):
 def orvo_seconds(bench):
     out = subprocess.run([bench, "--benchmark_filter=BM_Hilbert", "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
-    # name BM_X/<threads>/<rows>/real_time
-    return {tuple(b["name"].split("/")[:3]): b["real_time"] / 1000 for b in json.loads(out)["benchmarks"]}
+    # BM_X/<threads>/<rows>/real_time, or BM_HilbertColumnY/real_time
+    return {tuple(n for n in b["name"].split("/") if n != "real_time"): b["real_time"] / 1000
+            for b in json.loads(out)["benchmarks"]}
 
 
 def main():
@@ -66,7 +68,7 @@ def main():
                 scipy.setdefault((rows, workers), []).append(scipy_seconds(x, workers))
         for key, seconds in orvo_seconds(bench).items():
             orvo.setdefault(key, []).append(seconds)
-    threads = sorted({int(k[1]) for k in orvo})
+    threads = sorted({int(k[1]) for k in orvo if len(k) == 3})
     print(f"{COLUMNS} columns, medians of {rounds} interleaved rounds, {cores} usable cores")
     for rows in inputs:
         for t in threads:
@@ -85,6 +87,10 @@ def main():
             print(f"growth, {name[3:]} on {t} thread(s): 10x the samples, {big / small:5.2f}x the time")
         peer = [median(scipy[(r, 1 if t == 1 else cores)]) for r in (ROWS, ROWS // 10)]
         print(f"growth, scipy hilbert on {1 if t == 1 else cores} worker(s): {peer[0] / peer[1]:5.2f}x the time")
+    transform = median(orvo[("BM_HilbertColumnTransform",)])
+    phase = median(orvo[("BM_HilbertColumnPhaseUnwrap",)])
+    print(f"one ear-column, one thread: transforms {transform * 1000:.2f} ms, phase and unwrap {phase * 1000:.2f} ms "
+          f"({phase / transform:.2f} of the transforms)")
 
 
 if __name__ == "__main__":

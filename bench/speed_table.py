@@ -7,7 +7,7 @@ treats both sides alike. Medians over the rounds.
   bank command, 1 thread and all      scipy sosfilt per channel, 1 thread / a pool
   bank engine, 1 thread and all       one core's FMA limit; all cores' memory writes
   bank command on a 1 s signal        the same on one thread (never slower)
-  Orvo_StatsRows per value            (ns; the goal is <= 1)
+  Orvo_StatsRows per value            numpy per-set mean and std; one core's division limit (ns; goal <= 1)
   w = sin(2*pi*1000*x), 10 M points   numpy, 1 thread
   bank + Orvo_StatsRows script        the same numpy/scipy script, 1 thread / a pool
 
@@ -46,6 +46,7 @@ def main():
         args = args[2:]
     build = args[0] if args else os.environ.get("ORVO_BUILD_DIR", "build")
     fb, mach, hostb = (os.path.join(build, n) for n in ("bench_filterbank", "bench_machine", "bench_host"))
+    setsb = os.path.join(build, "bench_stats_sets")
     for b in (fb, mach, hostb):
         if not os.path.exists(b):
             sys.exit(f"{b} not found: build the benchmarks first (cmake --build {build})")
@@ -81,7 +82,10 @@ def main():
         return time.perf_counter() - t0
 
     xs = np.arange(10_000_000, dtype=np.float64) / 48000.0
-    got = {k: [] for k in ("scipy1", "scipyN", "numpy_sin", "py_bs1", "py_bsN")}
+    # The StatsRows peer: mean and sample standard deviation of 128 sets of
+    # 480000 float32 values each, in double, as numpy lays such sets out.
+    sets = np.random.default_rng(2).standard_normal((128, 480000)).astype(np.float32)
+    got = {k: [] for k in ("scipy1", "scipyN", "numpy_sin", "py_bs1", "py_bsN", "numpy_stats")}
     orvo = []
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=cores)
     for r in range(rounds):
@@ -94,6 +98,10 @@ def main():
         got["py_bsN"].append(timed(lambda: bank_and_stats(pool)))
         orvo.append(gbench(hostb, "BM_WaveAssignment", env={"OMP_NUM_THREADS": "1"}))
         got["numpy_sin"].append(timed(lambda: np.sin(2 * np.pi * 1000 * xs).astype(np.float32)))
+        if os.path.exists(setsb):
+            orvo.append(gbench(setsb, "BM_DivisionLimit"))
+        got["numpy_stats"].append(timed(lambda: (sets.mean(axis=1, dtype=np.float64),
+                                                 sets.std(axis=1, ddof=1, dtype=np.float64))))
     pool.shutdown()
 
     def orvo_value(name, key):
@@ -120,6 +128,9 @@ def main():
     eng1, engN = rate("BM_BankKernel/path:0", 1), rate("BM_BankKernel/path:0", allt)
     short1, shortN = (orvo_value(first_name("BM_BankShort", t) or "", "seconds") for t in (1, allt))
     stats1 = orvo_value(first_name("BM_StatsRows", 1) or "", "seconds")
+    stats_ns = stats1 / (480000 * 128) * 1e9 if stats1 else None
+    numpy_stats_ns = median(got["numpy_stats"]) / (480000 * 128) * 1e9
+    division_ns = orvo_value("BM_DivisionLimit", "ns_per_value")
     assign = orvo_value("BM_WaveAssignment/real_time", "seconds")
     bs1, bsN = (orvo_value(first_name("BM_BankAndStats", t) or "", "seconds") for t in (1, allt))
 
@@ -139,8 +150,9 @@ def main():
         (f"bank engine, {allt} threads", g(engN), "", "", g(mem), pct(engN, mem)),
         (f"1 s signal, {allt} threads vs 1 (s)", f"{shortN:.4f}" if shortN else "n/a",
          f"{short1:.4f}" if short1 else "n/a", ratio(short1, shortN), "", ""),
-        ("Orvo_StatsRows, ns per value", f"{stats1 / (480000 * 128) * 1e9:.2f}" if stats1 else "n/a",
-         "", "", "1.00", ""),
+        ("Orvo_StatsRows, ns per value (goal 1.00)", f"{stats_ns:.2f}" if stats_ns else "n/a",
+         f"{numpy_stats_ns:.2f}", ratio(numpy_stats_ns, stats_ns), f"{division_ns:.2f}" if division_ns else "",
+         pct(division_ns, stats_ns)),
         ("w = sin(2*pi*1000*x), 10 M, 1 thread (s)", f"{assign:.4f}" if assign else "n/a",
          f"{median(got['numpy_sin']):.4f}", ratio(median(got["numpy_sin"]), assign), "", ""),
         ("bank + StatsRows script, 1 thread (s)", f"{bs1:.3f}" if bs1 else "n/a",
@@ -148,10 +160,35 @@ def main():
         (f"bank + StatsRows script, {allt} threads (s)", f"{bsN:.3f}" if bsN else "n/a",
          f"{median(got['py_bsN']):.3f}", ratio(median(got["py_bsN"]), bsN), "", ""),
     ]
+    # The goal of each row, judged against the peer and the limits measured
+    # in this run.
+    def goal(text, *checks):
+        if any(c is None for c in checks):
+            return text + ": n/a"
+        return text + (": met" if all(checks) else ": not met")
+
+    def at_least(a, b):
+        return None if not a or not b else a >= b
+
+    sin_peer, bs1_peer, bsN_peer = median(got["numpy_sin"]), median(got["py_bs1"]), median(got["py_bsN"])
+    goals = [
+        goal(">= 1.75 G, 13x, 76 %", at_least(cmd1, 1.75e9), at_least(cmd1, 13 * scipy1),
+             at_least(cmd1, 0.76 * fma if fma else None)),
+        goal(">= 80 %", at_least(eng1, 0.80 * fma if fma else None)),
+        goal(">= 10 G, 12x, 75 %", at_least(cmdN, 10e9), at_least(cmdN, 12 * scipyN),
+             at_least(cmdN, 0.75 * mem if mem else None)),
+        goal(">= 75 %", at_least(engN, 0.75 * mem if mem else None)),
+        goal("never slower", at_least(short1, shortN)),
+        goal("<= 1 ns", None if not stats1 else stats1 / (480000 * 128) * 1e9 <= 1.0),
+        goal(">= 4x", at_least(sin_peer, 4 * assign if assign else None)),
+        goal(">= 8x", at_least(bs1_peer, 8 * bs1 if bs1 else None)),
+        goal(">= 8x", at_least(bsN_peer, 8 * bsN if bsN else None)),
+    ]
+    table = [row + (gl,) for row, gl in zip(table, goals)]
     print(f"{rounds} interleaved rounds, medians; {cores} CPUs allowed; "
           f"FMA limit {g(fma)} ch-samples/s on one core, memory writes {g(mem)} float samples/s on all")
-    head = ("what", "Orvo", "peer", "ratio", "limit", "of the limit")
-    widths = (44, 12, 12, 8, 10, 12)
+    head = ("what", "Orvo", "peer", "ratio", "limit", "of the limit", "goal")
+    widths = (44, 12, 12, 8, 10, 12, 24)
     print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
     for row in table:
         print("  ".join(str(v).ljust(w) for v, w in zip(row, widths)))

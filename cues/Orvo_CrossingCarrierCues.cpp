@@ -5,6 +5,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cues/carrier_cues.h"
 #include "cues/cue_frame.h"
 #include "frame/operation_frame.h"
@@ -122,6 +126,34 @@ struct CueWave {
     bool want = false;
     float* data = nullptr;
 };
+
+// dst[0 .. n-1] = src, dst[n .. rows-1] = tail. The waves are far larger
+// than the caches and are not read again here: the stores bypass them
+// (no line is read before it is written).
+void writeColumn(float* dst, int64_t rows, const float* src, int64_t n, float tail) {
+#if defined(__SSE2__)
+    int64_t i = 0;
+    for (; i < rows && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = i < n ? src[i] : tail;
+    for (; i + 4 <= n; i += 4) _mm_stream_ps(dst + i, _mm_loadu_ps(src + i));
+    for (; i < n; ++i) dst[i] = src[i];
+    // The row where the tail starts may sit inside a group of four.
+    for (; i < rows && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = tail;
+    const __m128 t = _mm_set1_ps(tail);
+    for (; i + 4 <= rows; i += 4) _mm_stream_ps(dst + i, t);
+    for (; i < rows; ++i) dst[i] = tail;
+#else
+    std::copy(src, src + n, dst);
+    std::fill(dst + n, dst + rows, tail);
+#endif
+}
+
+// The streamed stores of writeColumn made by this thread ordered before its
+// later stores (so visible once the parallel loop has ended).
+void finishColumnWrites() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 // A saturation of the weights: narrowed, clamped to 1..1000; NaN stays NaN.
 float clampSaturation(double v) {
@@ -317,14 +349,8 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     bank.firstRow = range.first;
     bank.lastRow = range.specified ? range.last : rows;
     std::vector<ChannelCues> results(static_cast<size_t>(C));
-    {
-        CarrierScratchPool pool;
-        parallelFor(C, [&](int64_t c) {
-            std::unique_ptr<CarrierScratch> scratch = pool.take();
-            doCrossingCarrierCues(c, bank, cues, lo, hi, *scratch, results[c]);
-            pool.give(std::move(scratch));
-        });
-    }
+    CarrierPool pool(cues);
+    parallelFor(C, [&](int64_t c) { doCrossingCarrierCues(c, bank, cues, lo, hi, pool, results[c]); });
 
     // 11-12. The rows kept: the largest count, or N - 1 when none or all fit.
     int64_t largest = 0;
@@ -373,24 +399,23 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     // Each channel's columns: its rows 0..count-1, then NaN; a skipped
     // channel's NaN (0 in the envelopes and slopes).
     auto put = [](float* dst, int64_t rowsOut, const float* col, int64_t n, float tail) {
-        n = col ? std::min(n, rowsOut) : 0;
-        std::copy(col, col + n, dst);
-        std::fill(dst + n, dst + rowsOut, tail);
+        writeColumn(dst, rowsOut, col ? col : dst, col ? std::min(n, rowsOut) : 0, tail);
     };
     parallelFor(C, [&](int64_t c) {
         const ChannelCues& r = results[c];
-        float* const cols[] = {r.itd, r.ipd, r.ild, r.abl, r.weights};
+        const CueColumns& kept = r.columns;
+        float* const cols[] = {kept.itd, kept.ipd, kept.ild, kept.abl, kept.weights};
         for (int k = ITD; k <= WTS; ++k)
             if (waves[k].data) put(waves[k].data + c * R, R, cols[k], r.count, kNaN);
         for (int k : {ENV, DTENV}) {
             if (!waves[k].data) continue;
-            const float* left = k == ENV ? r.envLeft : r.dtEnvLeft;
-            const float* right = k == ENV ? r.envRight : r.dtEnvRight;
+            const float* left = k == ENV ? kept.envLeft : kept.dtEnvLeft;
+            const float* right = k == ENV ? kept.envRight : kept.dtEnvRight;
             const float tail = r.paired ? kNaN : 0.0f;
             put(waves[k].data + c * R, R, r.paired ? left : nullptr, r.count, tail);
             put(waves[k].data + (c + C) * R, R, r.paired ? right : nullptr, r.count, tail);
         }
-        if (waves[XS].data) put(waves[XS].data + c * R, R, r.times, r.count, kNaN);
+        if (waves[XS].data) put(waves[XS].data + c * R, R, kept.times, r.count, kNaN);
         if (waves[NS].data) waves[NS].data[c] = static_cast<float>(r.count);
         for (int k : {PEAKS, PEAKXS}) {
             if (!waves[k].data) continue;
@@ -398,6 +423,7 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
                 put(waves[k].data + (c + e * C) * W, W, k == PEAKS ? r.crossingValues[e] : r.crossingTimes[e],
                     r.crossingCount[e], kNaN);
         }
+        finishColumnWrites();
     });
     if (failed) return failed;
 

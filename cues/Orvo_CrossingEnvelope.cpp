@@ -104,9 +104,13 @@ KeptStage& keptStage() {
     return kept;
 }
 
+// Rows a column takes from the stage at a time: its blocks of extrema follow
+// one another inside them, so that each column's rows lie in few long runs
+// even when the columns are searched side by side.
+constexpr int64_t kChunkRows = 8192;
+
 // Every column's rows until the largest count is known: per output, room for
-// `capacity` rows; each block of extrema a column finds takes the next rows
-// at a cursor all columns share.
+// `capacity` rows; the columns take their chunks at a cursor they share.
 class RowStage {
 public:
     RowStage(int outputs, int64_t capacity) : outputs_(outputs), capacity_(capacity) {
@@ -135,7 +139,8 @@ public:
     RowStage(const RowStage&) = delete;
     RowStage& operator=(const RowStage&) = delete;
 
-    // The first of n rows for one block of extrema.
+    // The first of n rows for one column (within the capacity while each
+    // column takes no more than its cap).
     int64_t take(int64_t n) { return cursor_.fetch_add(n); }
     float* output(int j) const { return block_.get() + j * capacity_; }
 
@@ -147,16 +152,23 @@ private:
     std::atomic<int64_t> cursor_{0};
 };
 
-// One column's search into the stage: notes the runs of rows it was given
-// (consecutive blocks of one column merge into one run).
+// One column's search into the stage: rows from its current chunk, a new
+// chunk (never past the column's cap) when that one is full, and the runs of
+// rows it gave (the rows of one chunk merge into one run).
 class StageSink : public EnvelopeSink {
 public:
-    StageSink(RowStage& stage, const int* asked, int askedCount, std::vector<StagedRun>& runs)
-        : stage_(stage), asked_(asked), askedCount_(askedCount), runs_(runs) {}
-    EnvelopeRows take(int64_t, int64_t n) override {
-        const int64_t at = stage_.take(n);
-        if (!runs_.empty() && runs_.back().at + runs_.back().n == at) runs_.back().n += n;
-        else runs_.push_back(StagedRun{at, n});
+    StageSink(RowStage& stage, const int* asked, int askedCount, int64_t cap, std::vector<StagedRun>& runs)
+        : stage_(stage), asked_(asked), askedCount_(askedCount), cap_(cap), runs_(runs) {}
+    EnvelopeRows take(int64_t first, int64_t n, int64_t* granted) override {
+        if (left_ == 0) {
+            left_ = std::min(kChunkRows, cap_ - first);
+            next_ = stage_.take(left_);
+        }
+        *granted = std::min(n, left_);
+        const int64_t at = next_;
+        next_ += *granted, left_ -= *granted;
+        if (!runs_.empty() && runs_.back().at + runs_.back().n == at) runs_.back().n += *granted;
+        else runs_.push_back(StagedRun{at, *granted});
         float* p[kRowOutputs] = {};
         for (int j = 0; j < askedCount_; ++j) p[asked_[j]] = stage_.output(j) + at;
         return EnvelopeRows{p[kTimes], p[kDB], p[kDtDB], p[kPa], p[kDtPa]};
@@ -166,7 +178,9 @@ private:
     RowStage& stage_;
     const int* asked_;
     int askedCount_;
+    int64_t cap_;    // rows the column may fill in all
     std::vector<StagedRun>& runs_;
+    int64_t next_ = 0, left_ = 0;
 };
 
 }  // namespace
@@ -285,7 +299,7 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     std::vector<int64_t> found(static_cast<size_t>(columnsTotal), 0);
     std::vector<char> done(static_cast<size_t>(columnsTotal), 0);
     parallelFor(columnsTotal, [&](int64_t c) {
-        StageSink sink(stage, asked, askedCount, runs[c]);
+        StageSink sink(stage, asked, askedCount, perColumn, runs[c]);
         int64_t k = 0;
         if (getEnvelopes(c, bank, absolute, N, selection, sink, &k) == 2 || !hasFiniteFrequency(bank, c)) return;
         found[c] = k, done[c] = 1;

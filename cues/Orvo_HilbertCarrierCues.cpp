@@ -304,7 +304,9 @@ bool doHilbertCarrierCues(int64_t a, const orvo::FilterBank& bank, const Hilbert
     if (!left->work.reserve(kWork)) return false;
     for (int ear = 0; ear < 2; ++ear) {
         const float* in = bank.samples + (a + ear * C) * hc.stride + hc.transformStart;
-        if (getHilbertTransform(setup, in, available, *scratch[ear]) != 0) return false;
+        // One spectrum serves both transforms.
+        if (getHilbertTransform(setup, in, available, scratch[ear]->x, scratch[ear]->h, left->spectrum) != 0)
+            return false;
         Ear& e = ears[ear];
         e.x = scratch[ear]->x.data();
         e.h = scratch[ear]->h.data();

@@ -13,6 +13,7 @@
 
 #include "cues/envelope_weights.h"
 #include "frame/host_interface.h"
+#include "frame/wave_helpers.h"
 #include "numeric/interpolation.h"
 #include "numeric/statistics.h"
 
@@ -122,10 +123,10 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 // Eight lanes' sign changes from a to b as bits.
 ORVO_AVX2_FN inline unsigned signChanges8(__m256 a, __m256 b) {
+    // Both non-zero and not NaN, and their sign bits differ.
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_LT_OQ), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
-    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_cmp_ps(b, zero, _CMP_LT_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(up, down)));
+    const __m256 nonZero = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_OQ), _mm256_cmp_ps(b, zero, _CMP_NEQ_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(nonZero, _mm256_xor_ps(a, b))));
 }
 
 // Lane permutations that move the lanes of a mask to the front.
@@ -156,53 +157,50 @@ ORVO_AVX2_FN inline __m256 difference8(__m256 prev, __m256 cur, __m256 next) {
     return _mm256_and_ps(d, ok);
 }
 
-// Eight lanes of Differentiate at i..i+7 (1 <= i, i + 8 <= rows - 1).
-ORVO_AVX2_FN inline __m256 difference8(const float* x) {
-    return difference8(_mm256_loadu_ps(x - 1), _mm256_loadu_ps(x), _mm256_loadu_ps(x + 1));
-}
-
 // The scan a stretch of rows at a time: the rows where the detection signal
-// changes sign are gathered first (branch-free), then their crossings are
+// changes sign are moved to the front of their eight lanes and stored with
+// the samples their crossings need (branch-free), then their crossings are
 // formed eight at a time as CrossingAppender::visit forms them, while the
-// list has room for eight more.
+// list has room for eight more. At the zero crossings the signal is its own
+// detection signal (x[i] = a, x[i+1] = b).
+template <bool kExtrema>
 class VectorScan {
 public:
     static constexpr int64_t kStretch = 2048;
 
-    ORVO_AVX2_FN VectorScan(CrossingAppender& list, bool atExtrema) : list_(list), extrema_(atExtrema) {}
+    explicit VectorScan(CrossingAppender& list) : list_(list) {}
 
-    // The sign changes of lanes m between rows i + k and i + k + 1 (i within the stretch from base).
-    ORVO_AVX2_FN void note(int64_t i, unsigned m) {
+    // Sign changes of lanes m between rows i + k and i + k + 1, with the
+    // detection values a, b and the samples x[i + k - 1], x[i + k], x[i + k + 1].
+    ORVO_AVX2_FN void note(int64_t i, unsigned m, __m256 a, __m256 b, __m256 xm, __m256 x0, __m256 xp) {
         const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_),
-                            _mm256_add_epi32(order, _mm256_set1_epi32(static_cast<int>(i - base_))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_), _mm256_add_epi32(order, _mm256_set1_epi32(
+                                                                                              static_cast<int>(i - base_))));
+        _mm256_storeu_ps(a_ + n_, _mm256_permutevar8x32_ps(a, order));
+        _mm256_storeu_ps(b_ + n_, _mm256_permutevar8x32_ps(b, order));
+        _mm256_storeu_ps(xm_ + n_, _mm256_permutevar8x32_ps(xm, order));
+        if constexpr (kExtrema) {
+            _mm256_storeu_ps(x0_ + n_, _mm256_permutevar8x32_ps(x0, order));
+            _mm256_storeu_ps(xp_ + n_, _mm256_permutevar8x32_ps(xp, order));
+        }
         n_ += __builtin_popcount(m);
     }
-    // Forms the crossings noted since the stretch began at base, then starts the next at next.
-    ORVO_AVX2_FN void flush(const float* s, int64_t next) {
-        for (int64_t k = 0; k < n_; k += 8) form(s, k, std::min<int64_t>(8, n_ - k));
+    // Forms the crossings noted since the stretch began, then starts the next at row next.
+    ORVO_AVX2_FN void flush(int64_t next) {
+        for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k));
         n_ = 0;
         base_ = next;
     }
     int64_t base() const { return base_; }
 
 private:
-    ORVO_AVX2_FN void form(const float* s, int64_t k, int64_t lanes) {
+    ORVO_AVX2_FN void form(int64_t k, int64_t lanes) {
         CrossingAppender& list = list_;
         const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(lanes)),
                                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i at = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k)), valid);
-        const float* x = list.x + base_;
-        const __m256 xm = _mm256_i32gather_ps(x - 1, at, 4), x0 = _mm256_i32gather_ps(x, at, 4),
-                     xp = _mm256_i32gather_ps(x + 1, at, 4);
-        __m256 a, b;
-        if (extrema_) {
-            a = difference8(xm, x0, xp);
-            b = difference8(x0, xp, _mm256_i32gather_ps(x + 2, at, 4));
-        } else {
-            a = _mm256_i32gather_ps(s + base_, at, 4);
-            b = _mm256_i32gather_ps(s + base_ + 1, at, 4);
-        }
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k));
+        const __m256 a = _mm256_loadu_ps(a_ + k), b = _mm256_loadu_ps(b_ + k), xm = _mm256_loadu_ps(xm_ + k);
+        const __m256 x0 = kExtrema ? _mm256_loadu_ps(x0_ + k) : a, xp = kExtrema ? _mm256_loadu_ps(xp_ + k) : b;
         const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
         const __m256 quiet = _mm256_set1_ps(kQuiet);
         const __m256 loud =
@@ -212,14 +210,9 @@ private:
         unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(loud, _mm256_castsi256_ps(valid))));
         if (!m) return;
         if (list.count + 8 > list.capacity - 1) {
-            alignas(32) float av[8], bv[8];
-            alignas(32) int32_t rv[8];
-            _mm256_store_ps(av, a);
-            _mm256_store_ps(bv, b);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(rv), at);
             for (; m; m &= m - 1) {
                 const int q = __builtin_ctz(m);
-                list.visit(base_ + rv[q], av[q], bv[q]);
+                list.visit(base_ + rows_[k + q], a_[k + q], b_[k + q]);
             }
             return;
         }
@@ -255,37 +248,79 @@ private:
     }
 
     CrossingAppender& list_;
-    bool extrema_;
     int64_t base_ = 0;
     int64_t n_ = 0;
     alignas(32) int32_t rows_[kStretch + 8];
+    alignas(32) float a_[kStretch + 8], b_[kStretch + 8], xm_[kStretch + 8];
+    alignas(32) float x0_[kExtrema ? kStretch + 8 : 1], xp_[kExtrema ? kStretch + 8 : 1];
 };
 
 ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
-    VectorScan scan(list, false);
     int64_t i = from;
-    scan.flush(s, i);
-    for (; i + 7 <= to; i += 8) {
-        if (i + 8 - scan.base() > VectorScan::kStretch) scan.flush(s, i);
-        scan.note(i, signChanges8(_mm256_loadu_ps(s + i), _mm256_loadu_ps(s + i + 1)));
+    if (s == list.x) {
+        VectorScan<false> scan(list);
+        scan.flush(i);
+        for (; i + 7 <= to; i += 8) {
+            if (i + 8 - scan.base() > VectorScan<false>::kStretch) scan.flush(i);
+            const __m256 a = _mm256_loadu_ps(s + i), b = _mm256_loadu_ps(s + i + 1);
+            scan.note(i, signChanges8(a, b), a, b, _mm256_loadu_ps(s + i - 1), a, b);
+        }
+        scan.flush(i);
     }
-    scan.flush(s, i);
     for (; i <= to; ++i)
         if (signChange(s[i], s[i + 1])) list.visit(i, s[i], s[i + 1]);
     return list.count;
 }
 
+// Whether x[from .. to-1] are all finite (x - x is 0 for them, NaN else).
+ORVO_AVX2_FN inline bool allFinite(const float* x, int64_t from, int64_t to) {
+    __m256 any = _mm256_setzero_ps();
+    int64_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        any = _mm256_or_ps(any, _mm256_sub_ps(v, v));
+    }
+    bool finite = _mm256_testz_si256(_mm256_castps_si256(any), _mm256_castps_si256(any));
+    for (; i < to; ++i) finite = finite && std::isfinite(x[i]);
+    return finite;
+}
+
+// Rows i .. i+7 of a stretch at the extrema: Differentiate at i + k and
+// i + k + 1, sharing their terms; its non-finite test only where a sample
+// of the stretch is not finite.
+template <bool kChecked>
+ORVO_AVX2_FN inline void noteExtrema8(VectorScan<true>& scan, const float* x, int64_t i) {
+    const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i), xp = _mm256_loadu_ps(x + i + 1),
+                 xq = _mm256_loadu_ps(x + i + 2);
+    const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
+    __m256 da = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
+    __m256 db = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
+    if constexpr (kChecked) {
+        const __m256 fm = finite8(xm), f0 = finite8(x0), fp = finite8(xp), fq = finite8(xq);
+        da = _mm256_and_ps(da, _mm256_and_ps(_mm256_and_ps(fm, f0), fp));
+        db = _mm256_and_ps(db, _mm256_and_ps(_mm256_and_ps(f0, fp), fq));
+    }
+    const unsigned m = signChanges8(da, db);
+    if (m) scan.note(i, m, da, db, xm, x0, xp);
+}
+
 // The crossings of the first difference, formed on the way.
 ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
                                      CrossingAppender& list) {
-    VectorScan scan(list, true);
+    VectorScan<true> scan(list);
     int64_t i = from;
-    scan.flush(x, i);
-    for (; i + 7 <= to && i + 9 <= rows - 1; i += 8) {
-        if (i + 8 - scan.base() > VectorScan::kStretch) scan.flush(x, i);
-        scan.note(i, signChanges8(difference8(x + i), difference8(x + i + 1)));
+    scan.flush(i);
+    const int64_t end = std::min(to - 7, rows - 10);   // last row a block of eight may start at
+    while (i <= end) {
+        // A stretch of whole blocks; the samples it reads are i - 1 .. last + 9.
+        const int64_t last = std::min(end, i + VectorScan<true>::kStretch - 8);
+        const int64_t blocks = (last - i) / 8 + 1;
+        if (allFinite(x, i - 1, i + 8 * blocks + 2))
+            for (int64_t b = 0; b < blocks; ++b, i += 8) noteExtrema8<false>(scan, x, i);
+        else
+            for (int64_t b = 0; b < blocks; ++b, i += 8) noteExtrema8<true>(scan, x, i);
+        scan.flush(i);
     }
-    scan.flush(x, i);
     for (; i <= to; ++i) {
         const float da = differenceAt(x, i, rows), db = differenceAt(x, i + 1, rows);
         if (signChange(da, db)) list.visit(i, da, db);
@@ -302,6 +337,7 @@ ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from,
 // value has the sign of y0 and whose time difference is finite: the
 // smallest |D|, the first of equal ones; 0 when there is none.
 struct ScalarPartners {
+    static constexpr bool kEightWindows = false;
     float D[9];
     const float* yR = nullptr;
     int64_t n = 0;
@@ -330,6 +366,7 @@ struct ScalarPartners {
 // times and values are read eight entries from its start, positions past
 // n_w masked.
 struct Avx2Partners {
+    static constexpr bool kEightWindows = true;
     __m256 absD;
     unsigned candidates = 0;   // bit i: position i may be chosen
     float abs8 = 0;
@@ -370,6 +407,31 @@ struct Avx2Partners {
         const unsigned at = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(least), _CMP_EQ_OQ)));
         return __builtin_ctz(at & low);
     }
+
+    // The first partners of eight left crossings (times tauL[k], values
+    // yL[k]) whose windows of w right crossings start at tR + k, yR + k, one
+    // a lane: position i of every window is one load.
+    ORVO_AVX2_FN void eightWindows(const float* tR, const float* yR, const float* tauL, const float* yL, int64_t w,
+                                   int32_t* t1) const {
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        const __m256 tl = _mm256_loadu_ps(tauL);
+        const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
+        __m256 best = inf, at = _mm256_setzero_ps();
+        for (int64_t i = 0; i < w; ++i) {
+            const __m256 a = _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR + i)), magnitude);
+            // A candidate: the sign bit of its value equal to the left
+            // crossing's, and a finite time difference below the best so far.
+            const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+                _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR + i), _mm256_set1_ps(-0.0f))),
+                _mm256_castps_si256(sl)));
+            const __m256 take = _mm256_and_ps(_mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)),
+                                              _mm256_cmp_ps(a, best, _CMP_LT_OQ));
+            best = _mm256_blendv_ps(best, a, take);
+            at = _mm256_blendv_ps(at, _mm256_set1_ps(static_cast<float>(i)), take);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1), _mm256_cvttps_epi32(at));
+    }
 };
 
 #endif
@@ -393,14 +455,14 @@ float evaluateWindow(const float* t, const SplineKnotTerms& terms, int64_t k0, i
 // cubic beyond the knots). NaN for fewer than 2 knots or a zero-width interval.
 float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, float xf) {
     if (n < 2 || std::isnan(xf)) return kNaN;
-    const double* sig = terms.sig.data() + k0;
-    const double* rhs = terms.rhs.data() + k0;
+    const double* terms2 = terms.sigRhs.data() + 2 * k0;
     double y2[9], u[9];
     y2[0] = 0, u[0] = 0;
     for (int64_t i = 1; i < n - 1; ++i) {
-        const double inv = 1.0 / (sig[i] * y2[i - 1] + 2.0);
-        y2[i] = (sig[i] - 1.0) * inv;
-        u[i] = (rhs[i] - sig[i] * u[i - 1]) * inv;
+        const double sig = terms2[2 * i], rhs = terms2[2 * i + 1];
+        const double inv = 1.0 / (sig * y2[i - 1] + 2.0);
+        y2[i] = (sig - 1.0) * inv;
+        u[i] = (rhs - sig * u[i - 1]) * inv;
     }
     y2[n - 1] = 0;
     for (int64_t k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
@@ -425,20 +487,20 @@ struct LevelRequest {
 template <int G>
 ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
     constexpr int kLanes = 4 * G;
-    const double* sig[kLanes];
-    const double* rhs[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        sig[k] = r[k].terms->sig.data() + r[k].first;
-        rhs[k] = r[k].terms->rhs.data() + r[k].first;
-    }
+    const double* terms2[kLanes];   // each window's (sig, rhs) pairs
+    for (int k = 0; k < kLanes; ++k) terms2[k] = r[k].terms->sigRhs.data() + 2 * r[k].first;
     __m256d y2[9][G], u[9][G];
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
     for (int g = 0; g < G; ++g) y2[0][g] = u[0][g] = _mm256_setzero_pd();
     for (int64_t i = 1; i < n - 1; ++i)
         for (int g = 0; g < G; ++g) {
             const int k = 4 * g;
-            const __m256d s = _mm256_setr_pd(sig[k][i], sig[k + 1][i], sig[k + 2][i], sig[k + 3][i]);
-            const __m256d h = _mm256_setr_pd(rhs[k][i], rhs[k + 1][i], rhs[k + 2][i], rhs[k + 3][i]);
+            // Lanes (0, 2) and (1, 3) side by side, then their sig and rhs apart.
+            const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k] + 2 * i)),
+                                                   _mm_loadu_pd(terms2[k + 2] + 2 * i), 1);
+            const __m256d c = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k + 1] + 2 * i)),
+                                                   _mm_loadu_pd(terms2[k + 3] + 2 * i), 1);
+            const __m256d s = _mm256_unpacklo_pd(a, c), h = _mm256_unpackhi_pd(a, c);
             const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(s, y2[i - 1][g]), two));
             y2[i][g] = _mm256_mul_pd(_mm256_sub_pd(s, one), inv);
             u[i][g] = _mm256_mul_pd(_mm256_sub_pd(h, _mm256_mul_pd(s, u[i - 1][g])), inv);
@@ -455,8 +517,10 @@ ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
         const float* X = r[k].times + r[k].first;
         const float* Y = r[k].terms->levels.data() + r[k].first;
         const double x = r[k].x;
-        unsigned below = 0;   // bit q - 1: knot q (1 .. n-2) not above x
-        for (int64_t q = 1; q < n - 1; ++q) below |= static_cast<unsigned>(!(static_cast<double>(X[q]) > x)) << (q - 1);
+        // Bit q - 1: knot q (1 .. n-2) not above x (read eight knots on).
+        const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(
+                                    _mm256_loadu_ps(X), _mm256_set1_ps(r[k].x), _CMP_NGT_UQ))) >> 1) &
+                               ((1u << (n - 2)) - 1u);
         int64_t lo;
         if ((below & (below + 1)) == 0) {
             lo = __builtin_popcount(below);
@@ -528,16 +592,20 @@ void windowSplinesAt(const LevelRequest* req, int64_t count, float* out) {
 #if ORVO_CUES_AVX2
 
 // Knot terms of knots i .. i+3 (1 <= i, i + 4 <= n - 1).
-ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sig, double* rhs) {
+ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sigRhs) {
     const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
                   xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
     const __m256d am = _mm256_cvtps_pd(_mm_loadu_ps(lv + i - 1)), ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)),
                   ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
     const __m256d span = _mm256_sub_pd(xp, xm);
-    _mm256_storeu_pd(sig + i, _mm256_div_pd(_mm256_sub_pd(xi, xm), span));
+    const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
     const __m256d slope = _mm256_sub_pd(_mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi)),
                                         _mm256_div_pd(_mm256_sub_pd(ai, am), _mm256_sub_pd(xi, xm)));
-    _mm256_storeu_pd(rhs + i, _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span));
+    const __m256d rhs = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span);
+    // (sig, rhs) of knots i, i+1 and of i+2, i+3.
+    const __m256d lo = _mm256_unpacklo_pd(sig, rhs), hi = _mm256_unpackhi_pd(sig, rhs);
+    _mm256_storeu_pd(sigRhs + 2 * i, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(sigRhs + 2 * i + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
 }
 
 #endif
@@ -551,25 +619,23 @@ struct SlopeReference {
 
 void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms) {
     terms.levels.resize(static_cast<size_t>(n));
-    terms.sig.resize(static_cast<size_t>(n));
-    terms.rhs.resize(static_cast<size_t>(n));
+    terms.sigRhs.resize(static_cast<size_t>(2 * n));
     if (n < 1) return;
     float* lv = terms.levels.data();
-    double* sig = terms.sig.data();
-    double* rhs = terms.rhs.data();
+    double* sigRhs = terms.sigRhs.data();
     for (int64_t i = 0; i < n; ++i) lv[i] = std::fabs(values[i]);
-    sig[0] = rhs[0] = sig[n - 1] = rhs[n - 1] = kNaND;
+    sigRhs[0] = sigRhs[1] = sigRhs[2 * n - 2] = sigRhs[2 * n - 1] = kNaND;
     int64_t i = 1;
 #if ORVO_CUES_AVX2
     if (cpuHasAvx2())
-        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sig, rhs);
+        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sigRhs);
 #endif
     for (; i + 1 < n; ++i) {
         const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
-        sig[i] = (xi - xm) / (xp - xm);
+        sigRhs[2 * i] = (xi - xm) / (xp - xm);
         const double slope = (static_cast<double>(lv[i + 1]) - lv[i]) / (xp - xi) -
                              (static_cast<double>(lv[i]) - lv[i - 1]) / (xi - xm);
-        rhs[i] = 6.0 * slope / (xp - xm);
+        sigRhs[2 * i + 1] = 6.0 * slope / (xp - xm);
     }
 }
 
@@ -621,7 +687,63 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
         return idx >= list.count || std::isnan(list.times[idx]);
     };
     int64_t j = 0, sigma = 0, nw = w;
-    for (int64_t l = 0; l < M && j < N && l <= W - w - 1; ++l) {
+    // One cue from the left crossing l + p and the right crossing v + t
+    // when their IPD is within the limit; false once N rows are written.
+    auto emit = [&](int64_t l, int64_t v, int64_t p, float tauL, int64_t t) {
+        const int64_t r = v + t;
+        const float tauR = R.times[r];
+        const float d = tauL - tauR;
+        if (!(-lambda < d * fc && d * fc < lambda)) return true;
+        const bool leftCrosses = tauL > tauR;
+        const float tau = leftCrosses ? tauL : tauR;
+        if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return true;
+        out.times[j] = tau;
+        if (out.itd) out.itd[j] = d;
+        if (out.ipd) out.ipd[j] = d * fc;
+        if (cues) {
+            // Which ear crosses later is a coin toss for unrelated ears:
+            // selected by mask, not by a branch.
+            const int64_t left = -static_cast<int64_t>(leftCrosses);
+            CueCrossings& c = cues[j];
+            c.tau = tau;
+            c.knots = static_cast<int32_t>(nw);
+            c.leftCrosses = leftCrosses;
+            c.fresh = p >= 1;
+            c.firstInWindow = t == 0;
+            c.window = (v & left) | (l & ~left);
+            c.crossing = ((l + p) & left) | (r & ~left);
+        }
+        return ++j < N;
+    };
+    int64_t l = 0;
+    while (l < M && j < N && l <= W - w - 1) {
+        // Eight left crossings at once where nothing but the partners can
+        // end the walk: whole windows inside both lists, the offset taken to
+        // hold; the block ends at the first partner off the window's centre.
+        if constexpr (Partners::kEightWindows) {
+            const int64_t v0 = l - sigma;
+            if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
+                int32_t t1s[8];
+                partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s);
+                int64_t k = 0;
+                bool done = false;
+                while (k < 8) {
+                    const int64_t lk = l + k, v = v0 + k, t1 = t1s[k];
+                    ++k;
+                    if (v + t1 > nR || !emit(lk, v, h, L.times[lk + h], t1)) {
+                        done = true;
+                        break;
+                    }
+                    if (t1 != h) {
+                        sigma += h > t1 ? 1 : -1;
+                        break;
+                    }
+                }
+                if (done) break;
+                l += k;
+                continue;
+            }
+        }
         int64_t v = l - sigma;
         if (v < 0) v = 0;
         if (v >= M) v = M - 1;
@@ -634,48 +756,21 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
         }
         const float tauL = L.times[l + p];
         partners.prepare(R.times + v, R.values + v, nw, tauL, std::signbit(L.values[l + p]));
-        // One cue from the left crossing l + p and the right crossing v + t
-        // when their IPD is within the limit; false once N rows are written.
-        auto emit = [&](int64_t t) {
-            const int64_t r = v + t;
-            const float tauR = R.times[r];
-            const float d = tauL - tauR;
-            if (!(-lambda < d * fc && d * fc < lambda)) return true;
-            const bool leftCrosses = tauL > tauR;
-            const float tau = leftCrosses ? tauL : tauR;
-            if (rules.gateOnFirstCue && j >= 2 && !(tau > out.times[0])) return true;
-            out.times[j] = tau;
-            if (out.itd) out.itd[j] = d;
-            if (out.ipd) out.ipd[j] = d * fc;
-            if (cues) {
-                // Which ear crosses later is a coin toss for unrelated ears:
-                // selected by mask, not by a branch.
-                const int64_t left = -static_cast<int64_t>(leftCrosses);
-                CueCrossings& c = cues[j];
-                c.tau = tau;
-                c.knots = static_cast<int32_t>(nw);
-                c.leftCrosses = leftCrosses;
-                c.fresh = p >= 1;
-                c.firstInWindow = t == 0;
-                c.window = (v & left) | (l & ~left);
-                c.crossing = ((l + p) & left) | (r & ~left);
-            }
-            return ++j < N;
-        };
         const int64_t t1 = partners.find(-1, -1);
         if (v + t1 > nR) break;
-        if (!emit(t1)) break;
+        if (!emit(l, v, p, tauL, t1)) break;
         if (cpc >= 2) {
             const int64_t t2 = partners.find(t1, -1);
-            if (!emit(t2)) break;
+            if (!emit(l, v, p, tauL, t2)) break;
             if (cpc == 3) {
                 const int64_t t3 = partners.find(t1, t2);
-                if (!emit(t3)) break;
+                if (!emit(l, v, p, tauL, t3)) break;
             }
         }
         // Mostly the partner is the window's centre and the offset stays: a
         // branch (not a data dependence) lets the next window start early.
         if (__builtin_expect(t1 != p, 0)) sigma += p > t1 ? 1 : -1;
+        ++l;
     }
     return j;
 }
@@ -831,9 +926,12 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
         LevelRequest req[kBatch];
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
+            // The ear is picked by index, not by a branch: for unrelated
+            // ears it changes at random from cue to cue.
+            const CrossingList* others[2] = {&L, &R};
             for (int64_t q = 0; q < n; ++q) {
                 const CueCrossings& c = cues[q0 + q];
-                const CrossingList& other = c.leftCrosses ? R : L;
+                const CrossingList& other = *others[c.leftCrosses];
                 req[q] = LevelRequest{other.times, other.terms, c.window, c.knots, c.tau};
             }
             windowSplinesAt(req, n, levels + q0);
@@ -878,16 +976,16 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
 
     if (rules.levels) otherLevels(lists, cues, count, s);
     LevelWriter writer(lists, rules, out);
+    const float* ownValues[2] = {lists.right.values, lists.left.values};
     for (int64_t j = 0; j < count; ++j) {
         const CueCrossings& c = cues[j];
-        float aL = 0, aR = 0;
+        // Level a of the crossing ear, b of the other, by index (see otherLevels).
+        float levels[2] = {0, 0};   // left, right
         if (rules.levels) {
-            const CrossingList& own = c.leftCrosses ? lists.left : lists.right;
-            const float a = std::fabs(own.values[c.crossing]), b = std::fabs(s.levels[j]);
-            aL = c.leftCrosses ? a : b;
-            aR = c.leftCrosses ? b : a;
+            levels[!c.leftCrosses] = std::fabs(ownValues[c.leftCrosses][c.crossing]);
+            levels[c.leftCrosses] = std::fabs(s.levels[j]);
         }
-        writer.write(j, c, aL, aR);
+        writer.write(j, c, levels[0], levels[1]);
     }
     if (slopeSamples) *slopeSamples = writer.slopeSamples();
     return count;
@@ -928,25 +1026,149 @@ void setUnusedCuePointsToNaN(int64_t count, int64_t rows, const CueColumns& c) {
         if (col) std::fill(col + count, col + rows, kNaN);
 }
 
-std::unique_ptr<CarrierScratch> CarrierScratchPool::take() {
+namespace {
+
+// What calls leave for the next (see CarrierPool), never destroyed.
+struct KeptMemory {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<float[]>> chunks;
+    std::vector<int64_t> chunkSizes;
+    std::vector<std::unique_ptr<CarrierScratch>> scratch;
+};
+KeptMemory& keptMemory() {
+    static KeptMemory* kept = new KeptMemory;
+    return *kept;
+}
+constexpr int64_t kKeptBytes = int64_t(256) << 20;
+
+template <class T>
+int64_t bytesOf(const std::vector<T>& v) {
+    return static_cast<int64_t>(v.capacity() * sizeof(T));
+}
+int64_t bytesOf(const CarrierScratch& s) {
+    return bytesOf(s.lists) + bytesOf(s.diff) + bytesOf(s.termsL.levels) + bytesOf(s.termsL.sigRhs) +
+           bytesOf(s.termsR.levels) + bytesOf(s.termsR.sigRhs) + bytesOf(s.pairing.cues) + bytesOf(s.pairing.levels) +
+           bytesOf(s.columns);
+}
+
+template <class T>
+void reserveLarge(std::vector<T>& v, int64_t n) {
+    if (static_cast<int64_t>(v.capacity()) >= n) return;
+    v.reserve(static_cast<size_t>(n));
+    adviseSequentialFill(v.data(), n * static_cast<int64_t>(sizeof(T)));
+}
+
+}  // namespace
+
+std::unique_ptr<CarrierScratch> CarrierPool::take() {
+    std::unique_ptr<CarrierScratch> s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!free_.empty()) {
-            std::unique_ptr<CarrierScratch> s = std::move(free_.back());
+            s = std::move(free_.back());
             free_.pop_back();
             return s;
         }
     }
-    return std::make_unique<CarrierScratch>();
+    {
+        KeptMemory& kept = keptMemory();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (!kept.scratch.empty()) {
+            s = std::move(kept.scratch.back());
+            kept.scratch.pop_back();
+        }
+    }
+    if (!s) s = std::make_unique<CarrierScratch>();
+    // Sized for the call's largest channel at once.
+    const int64_t listSize = cues_.crossingCapacity + kCrossingListSpare;
+    if (s->listSize != listSize) {
+        reserveLarge(s->lists, 4 * listSize);
+        s->lists.assign(static_cast<size_t>(4 * listSize), kNaN);
+        s->listSize = listSize;
+        s->listDirty[0] = s->listDirty[1] = 0;
+    }
+    if (cues_.levels)
+        for (SplineKnotTerms* t : {&s->termsL, &s->termsR}) {
+            reserveLarge(t->levels, listSize);
+            reserveLarge(t->sigRhs, 2 * listSize);
+        }
+    reserveLarge(s->pairing.cues, cues_.cueRows);
+    if (cues_.levels) reserveLarge(s->pairing.levels, cues_.cueRows);
+    return s;
 }
 
-void CarrierScratchPool::give(std::unique_ptr<CarrierScratch> scratch) {
+void CarrierPool::give(std::unique_ptr<CarrierScratch> scratch) {
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(scratch));
 }
 
-void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
-                           CarrierScratch& scratch, ChannelCues& result) {
+float* CarrierPool::block(int64_t count) {
+    // Chunks of 64 MB or more (16 M floats), handed out front to back; what
+    // a chunk does not hand out is never touched.
+    constexpr int64_t kChunk = int64_t(16) << 20;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count > chunkFree_) {
+        const int64_t size = std::max(kChunk, count);
+        Chunk chunk;
+        {
+            // The smallest kept chunk that holds it.
+            KeptMemory& kept = keptMemory();
+            std::lock_guard<std::mutex> keptLock(kept.mutex);
+            int64_t best = -1;
+            for (size_t k = 0; k < kept.chunks.size(); ++k)
+                if (kept.chunkSizes[k] >= size && (best < 0 || kept.chunkSizes[k] < kept.chunkSizes[best]))
+                    best = static_cast<int64_t>(k);
+            if (best >= 0) {
+                chunk.floats = std::move(kept.chunks[best]);
+                chunk.size = kept.chunkSizes[best];
+                kept.chunks.erase(kept.chunks.begin() + best);
+                kept.chunkSizes.erase(kept.chunkSizes.begin() + best);
+            }
+        }
+        if (!chunk.floats) {
+            chunk.floats.reset(new float[static_cast<size_t>(size)]);
+            chunk.size = size;
+            adviseSequentialFill(chunk.floats.get(), size * static_cast<int64_t>(sizeof(float)));
+        }
+        next_ = chunk.floats.get();
+        chunkFree_ = chunk.size;
+        chunks_.push_back(std::move(chunk));
+    }
+    float* at = next_;
+    next_ += count;
+    chunkFree_ -= count;
+    return at;
+}
+
+CarrierPool::~CarrierPool() {
+    // Kept up to kKeptBytes: chunks first, then scratch; the rest is freed
+    // (outside the lock).
+    std::vector<Chunk> chunks = std::move(chunks_);
+    std::vector<std::unique_ptr<CarrierScratch>> scratch = std::move(free_);
+    KeptMemory& kept = keptMemory();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    int64_t bytes = 0;
+    for (int64_t size : kept.chunkSizes) bytes += size * static_cast<int64_t>(sizeof(float));
+    for (const auto& s : kept.scratch) bytes += bytesOf(*s);
+    for (Chunk& c : chunks) {
+        const int64_t b = c.size * static_cast<int64_t>(sizeof(float));
+        if (bytes + b > kKeptBytes) continue;
+        bytes += b;
+        kept.chunks.push_back(std::move(c.floats));
+        kept.chunkSizes.push_back(c.size);
+    }
+    for (auto& s : scratch) {
+        const int64_t b = bytesOf(*s);
+        if (bytes + b > kKeptBytes) continue;
+        bytes += b;
+        kept.scratch.push_back(std::move(s));
+    }
+}
+
+namespace {
+
+void channelCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi, CarrierPool& pool,
+                 CarrierScratch& scratch, ChannelCues& result) {
     result = ChannelCues{};
     if (CheckAbort(0)) return;
     const double fcd = bank.centerFreqs[c];
@@ -961,10 +1183,6 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     // channel: only the entries an earlier channel wrote are set back to NaN.
     const int64_t W = cues.crossingCapacity;
     const int64_t listSize = W + kCrossingListSpare;
-    if (static_cast<int64_t>(scratch.lists.size()) != 4 * listSize) {
-        scratch.lists.assign(static_cast<size_t>(4 * listSize), kNaN);
-        scratch.listDirty[0] = scratch.listDirty[1] = 0;
-    }
     float* tL = scratch.lists.data();
     float* yL = tL + listSize;
     float* tR = yL + listSize;
@@ -1002,13 +1220,13 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     const bool weighted = cues.weights && (cues.ampSaturation > 0 || cues.slopeSaturation > 0);
     const bool want[] = {true, (mask & kCueITD) != 0, (mask & kCueIPD) != 0, (mask & kCueILD) != 0,
                          (mask & kCueABL) != 0, cues.envelopes, cues.envelopes, slopes, slopes, weighted};
-    float** slots[] = {&result.times, &result.itd, &result.ipd, &result.ild, &result.abl, &result.envLeft,
-                       &result.envRight, &result.dtEnvLeft, &result.dtEnvRight, &result.weights};
+    CueColumns& kept = result.columns;
+    float** slots[] = {&kept.times, &kept.itd, &kept.ipd, &kept.ild, &kept.abl, &kept.envLeft,
+                       &kept.envRight, &kept.dtEnvLeft, &kept.dtEnvRight, &kept.weights};
     int64_t blockSize = 0;
     for (bool w : want) blockSize += w ? rowsHere : 0;
     if (cues.keepCrossings) blockSize += 2 * (nL + nR);
-    result.block.reset(new float[static_cast<size_t>(blockSize)]);
-    float* at = result.block.get();
+    float* at = pool.block(blockSize);
     for (size_t k = 0; k < std::size(slots); ++k)
         if (want[k]) *slots[k] = at, at += rowsHere;
     if (cues.keepCrossings) {
@@ -1020,16 +1238,10 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
             at += 2 * n;
         }
     }
-    CueColumns out;
-    out.times = result.times;
-    out.itd = result.itd;
-    out.ipd = result.ipd;
-    out.ild = result.ild;
-    out.abl = result.abl;
-    out.envLeft = result.envLeft;
-    out.envRight = result.envRight;
-    out.dtEnvLeft = result.dtEnvLeft;
-    out.dtEnvRight = result.dtEnvRight;
+    // The pairing's columns: the kept ones but the weights (formed last), and
+    // the slope samples.
+    CueColumns out = kept;
+    out.weights = nullptr;
     // The first two rows of the envelopes and slopes keep 0 when their
     // values are not finite.
     for (float* col : {out.envLeft, out.envRight, out.dtEnvLeft, out.dtEnvRight})
@@ -1101,17 +1313,26 @@ void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues
     }
 
     if (weighted) {
-        std::fill(result.weights, result.weights + n, 0.0f);
+        std::fill(kept.weights, kept.weights + n, 0.0f);
         CueWeightColumns wc;
         wc.times = out.times;
         wc.envLeft = out.envLeft;
         wc.envRight = out.envRight;
         wc.dtEnvLeft = out.dtEnvLeft;
         wc.dtEnvRight = out.dtEnvRight;
-        wc.weights = result.weights;
+        wc.weights = kept.weights;
         scratch.columns.resize(std::max<size_t>(scratch.columns.size(), static_cast<size_t>(std::max<int64_t>(n, 1))));
         getCarrierCueEnvWeights(fc, cues.ampSaturation, cues.slopeSaturation, n, wc, scratch.columns.data());
     }
+}
+
+}  // namespace
+
+void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
+                           CarrierPool& pool, ChannelCues& result) {
+    std::unique_ptr<CarrierScratch> held = pool.take();
+    channelCues(c, bank, cues, lo, hi, pool, *held, result);
+    pool.give(std::move(held));
 }
 
 }  // namespace orvo

@@ -39,7 +39,7 @@ inline constexpr int64_t kCrossingListSpare = 10;
 // slope from knot i to i+1. A window then solves with one division a knot.
 struct SplineKnotTerms {
     std::vector<float> levels;   // |value|
-    std::vector<double> sig, rhs;
+    std::vector<double> sigRhs;   // sig[i], rhs[i] side by side at 2i, 2i + 1
 };
 void getSplineKnotTerms(const float* times, const float* values, int64_t n, SplineKnotTerms& terms);
 
@@ -163,36 +163,28 @@ struct CrossingCues {
     bool crossAtExtrema = false;
 };
 
-// One channel's cues, rows 0..count-1 in time order, in one block that holds
-// every kept column (at most N rows each, rows from the count on not
-// written); columns of kinds not computed are null. `paired` tells a
-// channel that reached the pairing (its rows from the count on read NaN in
-// every kept column) from one skipped before it. With keepCrossings the
-// block also holds both ears' crossing lists (crossingCount[e] entries).
+// One channel's cues, rows 0..count-1 in time order, in one block (lent by
+// the call's CarrierPool) that holds every kept column (at most N rows each,
+// rows from the count on not written); columns of kinds not computed are
+// null. `paired` tells a channel that reached the pairing (its rows from the
+// count on read NaN in every kept column) from one skipped before it. With
+// keepCrossings the block also holds both ears' crossing lists
+// (crossingCount[e] entries).
 struct ChannelCues {
     int64_t count = 0;
     bool paired = false;
-    std::unique_ptr<float[]> block;
-    float* times = nullptr;
-    float* itd = nullptr;
-    float* ipd = nullptr;
-    float* ild = nullptr;
-    float* abl = nullptr;
-    float* envLeft = nullptr;
-    float* envRight = nullptr;
-    float* dtEnvLeft = nullptr;
-    float* dtEnvRight = nullptr;
-    float* weights = nullptr;
+    CueColumns columns;   // the kept columns (no slope samples)
     int64_t crossingCount[2] = {0, 0};
     float* crossingTimes[2] = {nullptr, nullptr};
     float* crossingValues[2] = {nullptr, nullptr};
 };
 
 // Working storage of one channel task, kept for the next channel a thread
-// takes: the crossing lists, the derivative columns, the knot terms and
-// the cue columns the pairing fills.
+// takes: the crossing lists, the derivative column, the knot terms and the
+// pairing's lists.
 struct CarrierScratch {
-    std::vector<float> lists;         // tL, yL, tR, yR of W entries and the NaN margin each
+    std::vector<float> lists;         // tL, yL, tR, yR of listSize entries each (W and the NaN margin)
+    int64_t listSize = 0;
     int64_t listDirty[2] = {0, 0};    // each ear's lists hold NaN from this entry on
     std::vector<float> diff;          // an ear's detection signal at the extrema
     SplineKnotTerms termsL, termsR;
@@ -200,21 +192,41 @@ struct CarrierScratch {
     std::vector<float> columns;       // slope samples and weights scratch
 };
 
-// Scratch handed to the channel tasks of one call, one per task running.
-class CarrierScratchPool {
+// The memory of one call's channel tasks: scratch for each task running,
+// and the blocks of the channels' cues, which last as long as the pool. Its
+// large lists are asked for on large pages, so that their first use costs
+// a fault per 2 MB rather than per 4 KB, and up to 256 MB of it is kept for
+// the next call: a run of calls on signals of one size then finds its
+// memory mapped already.
+class CarrierPool {
 public:
+    explicit CarrierPool(const CrossingCues& cues) : cues_(cues) {}
+    ~CarrierPool();
+    CarrierPool(const CarrierPool&) = delete;
+    CarrierPool& operator=(const CarrierPool&) = delete;
     std::unique_ptr<CarrierScratch> take();
     void give(std::unique_ptr<CarrierScratch> scratch);
+    // count floats, not initialised.
+    float* block(int64_t count);
 
 private:
+    const CrossingCues& cues_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<CarrierScratch>> free_;
+    struct Chunk {
+        std::unique_ptr<float[]> floats;
+        int64_t size = 0;
+    };
+    std::vector<Chunk> chunks_;
+    float* next_ = nullptr;   // the last chunk's first float not handed out
+    int64_t chunkFree_ = 0;   // and the floats from there to its end
 };
 
-// Channel c completely: crossings, pairing, sort, resampled slopes, weights.
-// Skipped (count 0) when f_c is outside lo..hi or not finite, when an ear has
-// 10 finite samples or fewer, or no crossing.
+// Channel c completely: crossings, pairing, sort, resampled slopes, weights,
+// with scratch and the block of its cues from the pool. Skipped (count 0)
+// when f_c is outside lo..hi or not finite, when an ear has 10 finite
+// samples or fewer, or no crossing.
 void doCrossingCarrierCues(int64_t c, const FilterBank& bank, const CrossingCues& cues, double lo, double hi,
-                           CarrierScratch& scratch, ChannelCues& out);
+                           CarrierPool& pool, ChannelCues& out);
 
 }  // namespace orvo

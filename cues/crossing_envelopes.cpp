@@ -107,70 +107,101 @@ ORVO_ENVELOPE_TARGET inline __m256d widenHalf(__m256 v, int h) {
     return _mm256_cvtps_pd(h ? _mm256_extractf128_ps(v, 1) : _mm256_castps256_ps128(v));
 }
 
-// Eight extrema at once, rows k..k+7 from the positions start + at[0..7]
-// (each below rows - 2, so both differences are central): the same
-// operations in the same order as recordExtremum, lane by lane, with no
-// multiply-add fused. Positions p, levels v and the maximum flags go to
-// p8, v8 and the returned mask for the dB and slope rows.
-ORVO_ENVELOPE_TARGET unsigned recordEightAvx2(const Search& s, const EnvelopeRows& o, int64_t k, int64_t start,
-                                              const int32_t* at, double* p8, float* v8) {
-    const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    // The four samples x[i-1..i+2] around each position, one load each,
-    // turned into four vectors of eight (lane q: position q).
-    const float* base = s.x + start - 1;
-    __m256 r[4];
-    for (int q = 0; q < 4; ++q)
-        r[q] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + at[q])), _mm_loadu_ps(base + at[q + 4]),
-                                    1);
-    const __m256 lo01 = _mm256_unpacklo_ps(r[0], r[1]), hi01 = _mm256_unpackhi_ps(r[0], r[1]);
-    const __m256 lo23 = _mm256_unpacklo_ps(r[2], r[3]), hi23 = _mm256_unpackhi_ps(r[2], r[3]);
-    const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
-    const __m256 x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
-    const __m256 xp = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
-    const __m256 xpp = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
+// The extrema of positions start + at[0..n-1] eight at a time, into rows
+// 0.. of o, while the positions stay below rows - 2 (both differences
+// central): the same operations in the same order as recordExtremum, lane by
+// lane, with no multiply-add fused. Samples up to position finiteThrough are
+// known to be finite, so their differences need no clearing. Returns the
+// number recorded.
+ORVO_ENVELOPE_TARGET int64_t recordEightsAvx2(const Search& s, const EnvelopeRows& o, int64_t start,
+                                              const int32_t* at, int64_t n, int64_t finiteThrough, SlopeState& st) {
+    const bool levelRows = s.wantDB || s.slopes;
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 inf = _mm256_set1_ps(INFINITY);
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 fm = _mm256_cmp_ps(_mm256_and_ps(xm, magnitude), inf, _CMP_LT_OQ);
-    const __m256 f0 = _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), inf, _CMP_LT_OQ);
-    const __m256 fp = _mm256_cmp_ps(_mm256_and_ps(xp, magnitude), inf, _CMP_LT_OQ);
-    const __m256 fpp = _mm256_cmp_ps(_mm256_and_ps(xpp, magnitude), inf, _CMP_LT_OQ);
-    const __m256 ahead = _mm256_sub_ps(xp, x0);
-    // A difference with a neighbour that is not finite is 0.
-    const __m256 a = _mm256_and_ps(_mm256_and_ps(_mm256_and_ps(fm, f0), fp),
-                                   _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), ahead), half));
-    const __m256 b = _mm256_and_ps(_mm256_and_ps(_mm256_and_ps(f0, fp), fpp),
-                                   _mm256_mul_ps(_mm256_add_ps(ahead, _mm256_sub_ps(xpp, xp)), half));
-    const __m256 f = _mm256_div_ps(a, _mm256_sub_ps(a, b));
-    const unsigned isMax = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ)));
     const __m256d first = _mm256_set1_pd(static_cast<double>(start));
     const __m256d Td = _mm256_set1_pd(static_cast<double>(s.Tf));
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), halfd = _mm256_set1_pd(0.5);
-    __m128 times[2], levels[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-    for (int h = 0; h < 2; ++h) {
-        const __m128i idxh = h ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx);
-        const __m128 fh = h ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f);
-        const __m256d fd = _mm256_cvtps_pd(fh);
-        const __m256d p = _mm256_add_pd(_mm256_add_pd(first, _mm256_cvtepi32_pd(idxh)), fd);
-        _mm256_storeu_pd(p8 + 4 * h, p);
-        times[h] = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(Td, p)), _mm_set1_ps(s.startX));
-        if (!s.wantLevel) continue;
-        const __m256d d = _mm256_sub_pd(fd, one);
-        const __m256d d2 = _mm256_mul_pd(d, d);
-        const __m256d ym = widenHalf(xm, h), y0 = widenHalf(x0, h), yp = widenHalf(xp, h);
-        const __m256d sum =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(d2, d), ym),
-                                        _mm256_mul_pd(_mm256_mul_pd(two, _mm256_sub_pd(one, d2)), y0)),
-                          _mm256_mul_pd(_mm256_add_pd(d2, d), yp));
-        levels[h] = _mm256_cvtpd_ps(_mm256_mul_pd(halfd, sum));
+    const __m128 startX = _mm_set1_ps(s.startX);
+    const float* base = s.x + start - 1;
+    alignas(32) double p8[8];
+    alignas(32) float v8[8], t8[8];
+    // Only positions below rows - 2 (the last one of a column is left to the
+    // scalar code); a last group of fewer than eight repeats its last one.
+    int64_t usable = n;
+    while (usable > 0 && start + at[usable - 1] >= s.rows - 2) --usable;
+    int64_t q = 0;
+    for (; q < usable; q += 8) {
+        const int count = static_cast<int>(std::min<int64_t>(8, usable - q));
+        alignas(32) int32_t padded[8];
+        const int32_t* g = at + q;
+        if (count < 8) {
+            for (int l = 0; l < 8; ++l) padded[l] = g[std::min(l, count - 1)];
+            g = padded;
+        }
+        // The four samples x[i-1..i+2] around each position, one load each,
+        // turned into four vectors of eight (lane l: position l).
+        __m256 r[4];
+        for (int l = 0; l < 4; ++l)
+            r[l] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + g[l])),
+                                        _mm_loadu_ps(base + g[l + 4]), 1);
+        const __m256 lo01 = _mm256_unpacklo_ps(r[0], r[1]), hi01 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 lo23 = _mm256_unpacklo_ps(r[2], r[3]), hi23 = _mm256_unpackhi_ps(r[2], r[3]);
+        const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
+        const __m256 x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(lo01), _mm256_castps_pd(lo23)));
+        const __m256 xp = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
+        const __m256 xpp = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(hi01), _mm256_castps_pd(hi23)));
+        const __m256 ahead = _mm256_sub_ps(xp, x0);
+        __m256 a = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), ahead), half);
+        __m256 b = _mm256_mul_ps(_mm256_add_ps(ahead, _mm256_sub_ps(xpp, xp)), half);
+        if (start + g[7] > finiteThrough) {
+            // A difference with a neighbour that is not finite is 0.
+            const __m256 fm = _mm256_cmp_ps(_mm256_and_ps(xm, magnitude), inf, _CMP_LT_OQ);
+            const __m256 f0 = _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), inf, _CMP_LT_OQ);
+            const __m256 fp = _mm256_cmp_ps(_mm256_and_ps(xp, magnitude), inf, _CMP_LT_OQ);
+            const __m256 fpp = _mm256_cmp_ps(_mm256_and_ps(xpp, magnitude), inf, _CMP_LT_OQ);
+            a = _mm256_and_ps(_mm256_and_ps(_mm256_and_ps(fm, f0), fp), a);
+            b = _mm256_and_ps(_mm256_and_ps(_mm256_and_ps(f0, fp), fpp), b);
+        }
+        const __m256 f = _mm256_div_ps(a, _mm256_sub_ps(a, b));
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+        __m128 times[2], levels[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        for (int h = 0; h < 2; ++h) {
+            const __m128i idxh = h ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx);
+            const __m128 fh = h ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f);
+            const __m256d fd = _mm256_cvtps_pd(fh);
+            const __m256d p = _mm256_add_pd(_mm256_add_pd(first, _mm256_cvtepi32_pd(idxh)), fd);
+            if (levelRows) _mm256_store_pd(p8 + 4 * h, p);
+            times[h] = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(Td, p)), startX);
+            if (!s.wantLevel) continue;
+            const __m256d d = _mm256_sub_pd(fd, one);
+            const __m256d d2 = _mm256_mul_pd(d, d);
+            const __m256d ym = widenHalf(xm, h), y0 = widenHalf(x0, h), yp = widenHalf(xp, h);
+            const __m256d sum =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(d2, d), ym),
+                                            _mm256_mul_pd(_mm256_mul_pd(two, _mm256_sub_pd(one, d2)), y0)),
+                              _mm256_mul_pd(_mm256_add_pd(d2, d), yp));
+            levels[h] = _mm256_cvtpd_ps(_mm256_mul_pd(halfd, sum));
+        }
+        const __m256 t = _mm256_set_m128(times[1], times[0]);
+        __m256 v = _mm256_set_m128(levels[1], levels[0]);
+        if (s.absolute) v = _mm256_and_ps(v, magnitude);
+        if (count == 8) {
+            if (o.times) _mm256_storeu_ps(o.times + q, t);
+            if (o.pa) _mm256_storeu_ps(o.pa + q, v);
+        } else {
+            _mm256_store_ps(t8, t);
+            _mm256_store_ps(v8, v);
+            if (o.times) std::copy(t8, t8 + count, o.times + q);
+            if (o.pa) std::copy(v8, v8 + count, o.pa + q);
+        }
+        if (!levelRows) continue;
+        _mm256_store_ps(v8, v);
+        const unsigned isMax =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ)));
+        for (int l = 0; l < count; ++l) recordLevel(s, o, q + l, p8[l], v8[l], (isMax >> l) & 1u, st);
     }
-    if (o.times) _mm256_storeu_ps(o.times + k, _mm256_set_m128(times[1], times[0]));
-    if (!s.wantLevel) return isMax;
-    __m256 v = _mm256_set_m128(levels[1], levels[0]);
-    if (s.absolute) v = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-    if (o.pa) _mm256_storeu_ps(o.pa + k, v);
-    _mm256_storeu_ps(v8, v);
-    return isMax;
+    return usable;
 }
 
 #endif
@@ -204,30 +235,27 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
     const int64_t limit = std::max<int64_t>(budget - 1, 0);
 #if ORVO_ENVELOPE_AVX2
     const bool vector = haveAvx2();
-    const bool levelRows = s.wantDB || s.slopes;
-    alignas(32) double p8[8];
-    alignas(32) float v8[8];
 #endif
     SlopeState st;
     int64_t k = 0;
     int32_t at[kScanBlock + kSignChangeSlack];
     for (int64_t start = from; start <= to; start += kScanBlock) {
         const int64_t end = std::min(to, start + kScanBlock - 1);
-        const int64_t found = findDifferenceSignChanges(x, rows, start, end, at);
+        int64_t finiteThrough = start - 1;
+        const int64_t found = findDifferenceSignChanges(x, rows, start, end, at, &finiteThrough);
         const int64_t taken = std::min(found, limit - k);
-        if (taken > 0) {
-            const EnvelopeRows o = sink.take(k, taken);
-            int64_t j = 0;
+        for (int64_t j = 0; j < taken;) {
+            int64_t granted = 0;
+            const EnvelopeRows o = sink.take(k, taken - j, &granted);
+            if (granted < 1) return k;   // a sink with no room ends the search
+            const int32_t* positions = at + j;
+            int64_t q = 0;
 #if ORVO_ENVELOPE_AVX2
-            if (vector)
-                for (; j + 8 <= taken && start + at[j + 7] < rows - 2; j += 8) {
-                    const unsigned isMax = recordEightAvx2(s, o, j, start, at + j, p8, v8);
-                    if (levelRows)
-                        for (int q = 0; q < 8; ++q) recordLevel(s, o, j + q, p8[q], v8[q], (isMax >> q) & 1u, st);
-                }
+            if (vector) q = recordEightsAvx2(s, o, start, positions, granted, finiteThrough, st);
 #endif
-            for (; j < taken; ++j) recordExtremum(s, o, j, start + at[j], st);
-            k += taken;
+            for (; q < granted; ++q) recordExtremum(s, o, q, start + positions[q], st);
+            j += granted;
+            k += granted;
         }
         if (found > taken) {
             overflow = true;
@@ -241,7 +269,10 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
 class ColumnSink : public EnvelopeSink {
 public:
     explicit ColumnSink(const EnvelopeRows& column) : column_(column) {}
-    EnvelopeRows take(int64_t first, int64_t) override { return rowsAt(column_, first); }
+    EnvelopeRows take(int64_t first, int64_t n, int64_t* granted) override {
+        *granted = n;
+        return rowsAt(column_, first);
+    }
 
 private:
     EnvelopeRows column_;

@@ -30,12 +30,13 @@ struct EnvelopeRows {
 };
 
 // Where a column search puts its rows: asked, in order, for the rows of each
-// block of extrema it finds (rows first..first+n-1 of the column), with a
-// pointer for every output of the search's selection.
+// block of extrema it finds (rows first..first+n-1 of the column); gives
+// room for the first *granted (1 to n) of them, a pointer for every output
+// of the search's selection, and is asked again for the rest.
 class EnvelopeSink {
 public:
     virtual ~EnvelopeSink() = default;
-    virtual EnvelopeRows take(int64_t first, int64_t n) = 0;
+    virtual EnvelopeRows take(int64_t first, int64_t n, int64_t* granted) = 0;
 };
 
 // False when the column's centre frequency, narrowed to single precision, is

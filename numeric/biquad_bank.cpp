@@ -552,8 +552,9 @@ ORVO_AVX2 void runLaneGroupAvx2(LaneGroup& g, const float* in, int64_t rows, flo
 ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, float* const* out, int nl,
                                 bool stream) {
     if (rows <= 0) return;
-    // The stores below land on rows n0 + i - 1, a multiple of 4.
+    // The transposed stores below land on rows n0 + i - 1, a multiple of 4.
     stream = stream && columnsAligned(out, nl);
+    const bool direct = nl == kLanes && !stream;
     const __m256d na1 = _mm256_load_pd(g.na1), na2 = _mm256_load_pd(g.na2);
     __m256d u1 = _mm256_load_pd(g.u1), u2 = _mm256_load_pd(g.u2);
     __m256d s1 = _mm256_load_pd(g.s1), s2 = _mm256_load_pd(g.s2);
@@ -565,45 +566,148 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     ORVO_PAIR(u1, u2, s1, s2, _mm256_set1_pd(in[0]));
     v = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
     // Samples 1 .. rows-1 enter; outputs 0 .. rows-2 leave, one behind.
-    alignas(32) double xd0[kBlock];
+    // The block's samples in double, two buffers: the direct turns below
+    // widen the first samples of the next block while they run (the ahead
+    // count), so that reading the input overlaps the arithmetic.
+    // The second buffer starts 1 KB past a multiple of 4 KB from the first,
+    // so that a store to one never shares its low address bits with the
+    // loads from the other (which would hold the loads back).
+    alignas(32) double xStore[2 * kBlock + 128];
+    double* const xBuf[2] = {xStore, xStore + kBlock + 128};
+    int ahead = 0;
     alignas(16) float o[kLanes];
     auto put = [&](int64_t n) {
         for (int l = 0; l < nl; ++l) out[l][n] = o[l];
     };
     AbortPoll abort;
-    for (int64_t n0 = 1; n0 < rows; n0 += kBlock) {
+    for (int64_t n0 = 1, block = 0; n0 < rows; n0 += kBlock, ++block) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
         if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
-        for (int i = 0; i < m; ++i) xd0[i] = in[n0 + i];
+        double* const xd0 = xBuf[block & 1];
+        for (int i = ahead; i < m; ++i) xd0[i] = in[n0 + i];
+        ahead = 0;
         // Four samples a turn, written out instruction by instruction: the
         // newest values land where the oldest were and every multiply-add
         // accumulates into a value that dies there, so nothing is copied on
         // the recurrences (a register copy would add its latency to every
-        // step). The same multiply-adds as ORVO_PAIR, operand for operand.
-        // Then the four rows are transposed so that each channel's four
-        // consecutive samples go to its column in one store.
+        // step). The same multiply-adds as ORVO_PAIR, operand for operand;
+        // the step's second pair takes V, and its output row goes to R.
+        // Coefficients d1, d2 and gain are read from the group (offsets
+        // below).
 #define ORVO_ASM_PAIR(U1, U2, S1, S2, IN)                       \
     "vfmadd213pd %[" U2 "], %[na2], %[" S2 "]\n\t"              \
     "vfmadd213pd " IN ", %[na2], %[" U2 "]\n\t"                 \
     "vfmadd231pd %[" S1 "], %[na1], %[" S2 "]\n\t"              \
     "vfmadd231pd %[" U1 "], %[na1], %[" U2 "]\n\t"
-#define ORVO_ASM_STEP(U1, U2, S1, S2, UB1, UB2, SB1, SB2, X, R)  \
-    "vbroadcastsd " X ", %[tx]\n\t"                               \
-    ORVO_ASM_PAIR(U1, U2, S1, S2, "%[tx]")                        \
-    ORVO_ASM_PAIR(UB1, UB2, SB1, SB2, "%[v]")                     \
-    "vmovapd %[d1], %[v]\n\t"                                     \
-    "vfmadd132pd %[" S2 "], %[" U2 "], %[v]\n\t"                  \
-    "vmovapd %[d2], %[" R "]\n\t"                                 \
-    "vfmadd132pd %[" SB2 "], %[" UB2 "], %[" R "]\n\t"            \
-    "vmulpd %[gain], %[" R "], %[" R "]\n\t"                      \
+#define ORVO_ASM_STEP(U1, U2, S1, S2, UB1, UB2, SB1, SB2, X, R, V)  \
+    "vbroadcastsd " X ", %[tx]\n\t"                                  \
+    ORVO_ASM_PAIR(U1, U2, S1, S2, "%[tx]")                           \
+    ORVO_ASM_PAIR(UB1, UB2, SB1, SB2, "%[" V "]")                    \
+    "vmovapd 64(%[g]), %[" V "]\n\t"                                 \
+    "vfmadd132pd %[" S2 "], %[" U2 "], %[" V "]\n\t"                 \
+    "vmovapd 96(%[g]), %[" R "]\n\t"                                 \
+    "vfmadd132pd %[" SB2 "], %[" UB2 "], %[" R "]\n\t"               \
+    "vmulpd 128(%[g]), %[" R "], %[" R "]\n\t"                       \
     "vcvtpd2ps %[" R "], %x[" R "]\n\t"
+        static_assert(offsetof(PairGroup, d1) == 64 && offsetof(PairGroup, d2) == 96 &&
+                      offsetof(PairGroup, gain) == 128);
         int i = 0;
+        if (direct && m >= 5) {
+            // Four whole columns stored as they are made: the second pair
+            // runs two samples behind the first (its input alternating
+            // between va and vb), so that it never waits for a v the first
+            // pair has only just made, and every two samples go to their
+            // columns at once (two rows interleaved: each column's pair of
+            // floats is one 8-byte store). Every value has a register of
+            // its own, the same from turn to turn. The first pair takes
+            // sample 0 alone to open the lag.
+            ORVO_PAIR(u1, u2, s1, s2, _mm256_broadcast_sd(xd0));
+            register __m256d ru1 asm("ymm0") = u1, ru2 asm("ymm1") = u2, rs1 asm("ymm2") = s1, rs2 asm("ymm3") = s2;
+            register __m256d rub1 asm("ymm4") = u1b, rub2 asm("ymm5") = u2b, rsb1 asm("ymm6") = s1b,
+                rsb2 asm("ymm7") = s2b;
+            register __m256d va asm("ymm8") = v;
+            register __m256d vb asm("ymm9") = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
+            register const __m256d rna1 asm("ymm10") = na1, rna2 asm("ymm11") = na2;
+#define ORVO_ASM_STORE2(OFF)                                  \
+    "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"                      \
+    "vunpckhps %x[r1], %x[r0], %x[r1]\n\t"                      \
+    "vmovlps %x[tx], " OFF "(%%r8)\n\t"                         \
+    "vmovhps %x[tx], " OFF "(%%r9)\n\t"                         \
+    "vmovlps %x[r1], " OFF "(%%r10)\n\t"                        \
+    "vmovhps %x[r1], " OFF "(%%r11)\n\t"
+            // The turns, output rows 1-2 .. m-2 of the block at most. The
+            // loop runs inside the assembly, its addresses from `args`
+            // (rax: the samples, r8..r11: the columns, rcx: the turns left,
+            // rsi/rdi: four input samples of the next block a turn, widened
+            // into its buffer, or a scratch pair when the next block is
+            // too short).
+            const int64_t turns = (m - 1) / 4;
+            const int64_t next = std::min<int64_t>(kBlock, rows - n0 - m);
+            alignas(32) static thread_local float spareIn[kBlock];
+            alignas(32) static thread_local double spareOut[kBlock];
+            const bool widen = next >= 4 * turns;
+            struct {
+                float* col[kLanes];
+                const float* src;
+                double* dst;
+                int64_t turns;
+            } args = {{out[0] + n0 - 1, out[1] + n0 - 1, out[2] + n0 - 1, out[3] + n0 - 1},
+                      widen ? in + n0 + m : spareIn, widen ? xBuf[(block + 1) & 1] : spareOut, turns};
+            static_assert(sizeof(args) == 56);
+            register __m256d tx asm("ymm12"), r0 asm("ymm13"), r1 asm("ymm14");
+            asm("mov (%[args]), %%r8\n\t"
+                "mov 8(%[args]), %%r9\n\t"
+                "mov 16(%[args]), %%r10\n\t"
+                "mov 24(%[args]), %%r11\n\t"
+                "mov 32(%[args]), %%rsi\n\t"
+                "mov 40(%[args]), %%rdi\n\t"
+                "mov 48(%[args]), %%rcx\n\t"
+                "mov %[xp], %%rax\n"
+                "1:\n\t"
+                "vcvtps2pd (%%rsi), %%ymm15\n\t"
+                "vmovapd %%ymm15, (%%rdi)\n\t"
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%%rax)", "r0", "va")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%%rax)", "r1", "vb")
+                ORVO_ASM_STORE2("0")
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%%rax)", "r0", "va")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%%rax)", "r1", "vb")
+                ORVO_ASM_STORE2("8")
+                "add $32, %%rax\n\t"
+                "add $16, %%r8\n\t"
+                "add $16, %%r9\n\t"
+                "add $16, %%r10\n\t"
+                "add $16, %%r11\n\t"
+                "add $16, %%rsi\n\t"
+                "add $32, %%rdi\n\t"
+                "dec %%rcx\n\t"
+                "jnz 1b"
+                : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
+                  [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(va), [vb] "+x"(vb),
+                  [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1)
+                : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0 + 1), [args] "r"(&args)
+                : "memory", "cc", "rax", "rcx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm15");
+            i = 1 + 4 * static_cast<int>(turns);
+            if (widen) ahead = 4 * static_cast<int>(turns);
+#undef ORVO_ASM_STORE2
+            u1 = ru1, u2 = ru2, s1 = rs1, s2 = rs2, u1b = rub1, u2b = rub2, s1b = rsb1, s2b = rsb2;
+            // Close the lag: the second pair takes va, one sample behind again.
+            ORVO_PAIR(u1b, u2b, s1b, s2b, va);
+            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
+                                                          _mm256_load_pd(g.gain))));
+            put(n0 + i - 2);
+            v = vb;
+        }
+        // Otherwise (fewer than four columns, or stores that bypass the
+        // cache, which want whole 16-byte pieces) the second pair runs one
+        // sample behind the first and the four rows of a turn are
+        // transposed so that each channel's four consecutive samples go to
+        // its column in one store.
         for (; i + 4 <= m; i += 4) {
             __m256d tx, r0, r1, r2, r3;
-            asm(ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%[xp])", "r0")
-                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%[xp])", "r1")
-                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%[xp])", "r2")
-                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%[xp])", "r3")
+            asm(ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%[xp])", "r0", "v")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%[xp])", "r1", "v")
+                ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%[xp])", "r2", "v")
+                ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%[xp])", "r3", "v")
                 "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"
                 "vunpckhps %x[r1], %x[r0], %x[r0]\n\t"
                 "vunpcklps %x[r3], %x[r2], %x[r1]\n\t"
@@ -615,8 +719,8 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
                 : [u1] "+x"(u1), [u2] "+x"(u2), [s1] "+x"(s1), [s2] "+x"(s2), [ub1] "+x"(u1b), [ub2] "+x"(u2b),
                   [sb1] "+x"(s1b), [sb2] "+x"(s2b), [v] "+x"(v), [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1),
                   [r2] "=&x"(r2), [r3] "=&x"(r3)
-                : [na1] "x"(na1), [na2] "x"(na2), [d1] "m"(g.d1), [d2] "m"(g.d2), [gain] "m"(g.gain),
-                  [xp] "r"(xd0 + i), "m"(*reinterpret_cast<const double(*)[4]>(xd0 + i)));
+                : [na1] "x"(na1), [na2] "x"(na2), [g] "r"(&g), [xp] "r"(xd0 + i)
+                : "memory");
             // Columns 0..3 are now in r3, tx, r1, r2.
             storeColumns(out, n0 + i - 1, nl, stream, _mm256_castps256_ps128(_mm256_castpd_ps(r3)),
                          _mm256_castps256_ps128(_mm256_castpd_ps(tx)), _mm256_castps256_ps128(_mm256_castpd_ps(r1)),

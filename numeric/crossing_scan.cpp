@@ -1,5 +1,6 @@
 #include "numeric/crossing_scan.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -71,11 +72,12 @@ ORVO_SCAN_TARGET inline int64_t appendPositions(int32_t* at, int64_t n, unsigned
     return n + __builtin_popcount(mask);
 }
 
+// Lanes where a and b are both nonzero, neither is NaN, and their signs
+// differ: (a > 0 && b < 0) || (a < 0 && b > 0).
 ORVO_SCAN_TARGET inline unsigned oppositeMask(__m256 a, __m256 b) {
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_cmp_ps(b, zero, _CMP_LT_OQ));
-    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_LT_OQ), _mm256_cmp_ps(b, zero, _CMP_GT_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(down, up)));
+    const __m256 signed2 = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_OQ), _mm256_cmp_ps(b, zero, _CMP_NEQ_OQ));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(signed2, _mm256_xor_ps(a, b))));
 }
 
 ORVO_SCAN_TARGET int64_t signChangesAvx2(const float* s, int64_t from, int64_t to, int32_t* at) {
@@ -85,28 +87,62 @@ ORVO_SCAN_TARGET int64_t signChangesAvx2(const float* s, int64_t from, int64_t t
     return signChangesScalar(s, i, from, to, at, n);
 }
 
+// The differences d[i..i+7] of x as Differentiate forms them from finite
+// samples (central: i >= 1, i + 8 <= rows - 1).
+ORVO_SCAN_TARGET inline __m256 centralDifferences(const float* x, int64_t i) {
+    const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i), xp = _mm256_loadu_ps(x + i + 1);
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), _mm256_sub_ps(xp, x0)), _mm256_set1_ps(0.5f));
+}
+
+// d[i+1..i+8] from d[i..i+7] and d[i+8..i+15].
+ORVO_SCAN_TARGET inline __m256 nextDifferences(__m256 d, __m256 following) {
+    const __m256 middle = _mm256_permute2f128_ps(d, following, 0x21);
+    return _mm256_castsi256_ps(_mm256_alignr_epi8(_mm256_castps_si256(middle), _mm256_castps_si256(d), 4));
+}
+
 ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
-                                                   int32_t* at) {
+                                                   int32_t* at, int64_t* finiteThrough) {
+    // Positions i..i+7 need d[i..i+8]; the differences are formed eight
+    // ahead, d[i+8..i+15] reading x[i+7..i+16], all central.
+    const int64_t lastStart = std::min(to - 7, rows - 17);
+    if (lastStart < from) return differenceSignChangesScalar(x, rows, from, from, to, at, 0);
+    // First as if every sample were finite. A sample that is not makes the
+    // differences beside it NaN or infinite where Differentiate clears them
+    // to 0. Such a NaN ends no run, as the 0 would not; only an infinite
+    // difference could, and the sum of the differences (infinite or NaN
+    // then) sends the run to the exact pass below.
+    __m256 d = centralDifferences(x, from), sum = d;
+    int64_t n = 0, i = from;
+    __m256i base = _mm256_setzero_si256();
+    const __m256i step = _mm256_set1_epi32(8);
+    for (; i <= lastStart; i += 8, base = _mm256_add_epi32(base, step)) {
+        const __m256 following = centralDifferences(x, i + 8);
+        sum = _mm256_add_ps(sum, following);
+        const unsigned mask = oppositeMask(d, nextDifferences(d, following));
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kBitPositions.of[mask]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + n), _mm256_add_epi32(_mm256_cvtepu8_epi32(bytes), base));
+        n += __builtin_popcount(mask);
+        d = following;
+    }
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 inf = _mm256_set1_ps(INFINITY);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    int64_t n = 0, i = from;
-    // Eight positions i..i+7 read x[i-1..i+9]; d[i+8] must still be a
-    // central difference.
-    for (; i + 7 <= to && i + 9 <= rows - 1; i += 8) {
-        const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i);
-        const __m256 xp = _mm256_loadu_ps(x + i + 1), xpp = _mm256_loadu_ps(x + i + 2);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_and_ps(sum, magnitude), inf, _CMP_LT_OQ)) == 0xFF) {
+        // Finite differences d[from..i+7] come from finite x[from-1..i+8].
+        if (finiteThrough) *finiteThrough = std::min(to, i + 6);
+        return differenceSignChangesScalar(x, rows, i, from, to, at, n);
+    }
+    n = 0;
+    for (i = from; i <= lastStart; i += 8) {
         // x[i-1..i+6] and x[i+2..i+9] cover every sample read.
+        const __m256 xm = _mm256_loadu_ps(x + i - 1), xpp = _mm256_loadu_ps(x + i + 2);
         const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(xm, magnitude), inf, _CMP_LT_OQ),
                                             _mm256_cmp_ps(_mm256_and_ps(xpp, magnitude), inf, _CMP_LT_OQ));
         if (_mm256_movemask_ps(finite) != 0xFF) {
             n = differenceSignChangesScalar(x, rows, i, from, i + 7, at, n);
             continue;
         }
-        const __m256 back = _mm256_sub_ps(x0, xm), ahead = _mm256_sub_ps(xp, x0), next = _mm256_sub_ps(xpp, xp);
-        const __m256 d0 = _mm256_mul_ps(_mm256_add_ps(back, ahead), half);
-        const __m256 d1 = _mm256_mul_ps(_mm256_add_ps(ahead, next), half);
-        n = appendPositions(at, n, oppositeMask(d0, d1), i - from);
+        const __m256 d0 = centralDifferences(x, i);
+        n = appendPositions(at, n, oppositeMask(d0, centralDifferences(x, i + 1)), i - from);
     }
     return differenceSignChangesScalar(x, rows, i, from, to, at, n);
 }
@@ -130,9 +166,11 @@ int64_t findSignChanges(const float* s, int64_t from, int64_t to, int32_t* at) {
     return signChangesScalar(s, from, from, to, at, 0);
 }
 
-int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at) {
+int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at,
+                                  int64_t* finiteThrough) {
+    if (finiteThrough) *finiteThrough = from - 1;
 #if ORVO_SCAN_AVX2
-    if (haveAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at);
+    if (haveAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at, finiteThrough);
 #endif
     return differenceSignChangesScalar(x, rows, from, from, to, at, 0);
 }

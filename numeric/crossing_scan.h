@@ -26,7 +26,10 @@ float differenceAt(const float* x, int64_t rows, int64_t i);
 
 // findSignChanges of that first difference of x, without forming it: the
 // offsets i - from of every i in from..to (1 <= from, to <= rows - 2) at which
-// d[i] and d[i + 1] have strictly opposite signs, the extrema of x.
-int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at);
+// d[i] and d[i + 1] have strictly opposite signs, the extrema of x. When
+// finiteThrough is given it receives a position up to which x[i-1..i+2] are
+// known to hold no NaN or infinity (from - 1 when the scan cannot tell).
+int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, int64_t to, int32_t* at,
+                                  int64_t* finiteThrough = nullptr);
 
 }  // namespace orvo

@@ -54,11 +54,16 @@ HilbertScratchPool::Lease::~Lease() {
 //   Y[k] = i X[k] / M (0 < k < M/2), Y[0] = -2 X[M/2] / M, Y[M/2] = 0
 // is h itself: the Nyquist term rides on bin 0 and the scale on every bin.
 int getHilbertTransform(const HilbertSetup& setup, const float* x, int64_t n, HilbertScratch& scratch) {
+    return getHilbertTransform(setup, x, n, scratch.x, scratch.h, scratch.spectrum);
+}
+
+int getHilbertTransform(const HilbertSetup& setup, const float* x, int64_t n, DFTBuffer& paddedBuffer,
+                        DFTBuffer& hBuffer, DFTBuffer& spectrum) {
     const int64_t M = setup.size;
     if (M <= 0 || n < 0 || n > M) return 1;
-    if (!scratch.x.reserve(M + 2) || !scratch.h.reserve(M + 2) || !scratch.spectrum.reserve(M + 2)) return 1;
-    float* padded = scratch.x.data();
-    float* bins = scratch.spectrum.data();
+    if (!paddedBuffer.reserve(M + 2) || !hBuffer.reserve(M + 2) || !spectrum.reserve(M + 2)) return 1;
+    float* padded = paddedBuffer.data();
+    float* bins = spectrum.data();
     if (n > 0) std::memcpy(padded, x, sizeof(float) * size_t(n));
     std::fill(padded + n, padded + M + 2, 0.0f);
     if (dftExecuteRealInterleaved(setup.forward.get(), padded, bins) != 0) return 1;
@@ -74,7 +79,7 @@ int getHilbertTransform(const HilbertSetup& setup, const float* x, int64_t n, Hi
     bins[1] = 0.0f;
     bins[2 * half] = 0.0f;
     bins[2 * half + 1] = 0.0f;
-    return dftExecuteRealInterleaved(setup.inverse.get(), bins, scratch.h.data());
+    return dftExecuteRealInterleaved(setup.inverse.get(), bins, hBuffer.data());
 }
 
 int getHilbertEnvelope(const HilbertSetup& setup, const float* x, int64_t n, float* env,

@@ -91,6 +91,10 @@ private:
 // Writes scratch.x[0 .. N-1] (the padded signal) and scratch.h[0 .. N-1].
 // Returns 0, or 1 for n outside 0 .. size, a failed transform or no memory.
 int getHilbertTransform(const HilbertSetup& setup, const float* x, int64_t n, HilbertScratch& scratch);
+// The same into padded and h, with the bins in spectrum (which a caller may
+// share between transforms it runs one after the other).
+int getHilbertTransform(const HilbertSetup& setup, const float* x, int64_t n, DFTBuffer& padded, DFTBuffer& h,
+                        DFTBuffer& spectrum);
 
 // Envelope of x[0 .. n-1] into env[0 .. n-1]: E[i] = sqrt(x[i]^2 + h[i]^2)
 // with h as getHilbertTransform gives it. When hilbert is non-null,

@@ -91,16 +91,14 @@ bool haveAvx2() {
 // is brought to |t| <= tan(pi/8) as (min - max)/(min + max) above it (one
 // division either way), atan there is t + t z P(z), z = t^2 (minimax,
 // relative error below 2e-7), and the octant's constant is added in two
-// parts so that its rounding is not lost.
-ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x) {
+// parts so that its rounding is not lost. With scaled set, both magnitudes
+// are first brought into the normal range without overflow (their ratio
+// unchanged): subnormals would round the octant test.
+ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x, __m256 ax, __m256 ay, __m256 mx, __m256 mn, bool scaled) {
     const __m256 signMask = _mm256_set1_ps(-0.0f);
-    const __m256 ax = _mm256_andnot_ps(signMask, x), ay = _mm256_andnot_ps(signMask, y);
-    // Both magnitudes scaled into the normal range without overflow (their
-    // ratio unchanged): subnormals would round the octant test below.
-    __m256 mx = _mm256_max_ps(ax, ay), mn = _mm256_min_ps(ax, ay);
-    const __m256 low = _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ);
-    const __m256 high = _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p120f), _CMP_GT_OQ);
-    if (_mm256_movemask_ps(_mm256_or_ps(low, high)) != 0) {
+    if (scaled) {
+        const __m256 low = _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ);
+        const __m256 high = _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p120f), _CMP_GT_OQ);
         const __m256 scale = _mm256_blendv_ps(_mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(0x1p-16f), high),
                                               _mm256_set1_ps(0x1p64f), low);
         mx = _mm256_mul_ps(mx, scale);
@@ -108,10 +106,10 @@ ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x) {
     }
     const __m256 big = _mm256_cmp_ps(mn, _mm256_mul_ps(mx, _mm256_set1_ps(0.414213562f)), _CMP_GT_OQ);
     const __m256 num = _mm256_blendv_ps(mn, _mm256_sub_ps(mn, mx), big);
-    const __m256 den = _mm256_blendv_ps(mx, _mm256_add_ps(mn, mx), big);
-    // 0/0 (both parts zero) is taken as 0.
-    const __m256 zero = _mm256_cmp_ps(mx, _mm256_setzero_ps(), _CMP_EQ_OQ);
-    const __m256 t = _mm256_andnot_ps(zero, _mm256_div_ps(num, _mm256_blendv_ps(den, _mm256_set1_ps(1.0f), zero)));
+    // A zero maximum (both parts zero, 0/0) divides 0 by the smallest
+    // normal float instead: t = 0. Any other is a normal float by now.
+    const __m256 den = _mm256_max_ps(_mm256_blendv_ps(mx, _mm256_add_ps(mn, mx), big), _mm256_set1_ps(0x1p-126f));
+    const __m256 t = _mm256_div_ps(num, den);
     const __m256 z = _mm256_mul_ps(t, t);
     __m256 p = _mm256_fmadd_ps(_mm256_set1_ps(8.05374449538e-2f), z, _mm256_set1_ps(-1.38776856032e-1f));
     p = _mm256_fmadd_ps(p, z, _mm256_set1_ps(1.99777106478e-1f));
@@ -134,21 +132,28 @@ ORVO_AVX2 inline __m256 atan2Avx(__m256 y, __m256 x) {
     return _mm256_or_ps(r, _mm256_and_ps(y, signMask));
 }
 
-ORVO_AVX2 inline bool allFiniteAvx(__m256 a, __m256 b) {
-    const __m256 inf = _mm256_set1_ps(INFINITY), signMask = _mm256_set1_ps(-0.0f);
-    const __m256 ok = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(signMask, a), inf, _CMP_LT_OQ),
-                                    _mm256_cmp_ps(_mm256_andnot_ps(signMask, b), inf, _CMP_LT_OQ));
-    return _mm256_movemask_ps(ok) == 0xff;
-}
-
-// Eight phases; a group with a non-finite part is computed exactly.
+// Eight phases. One test finds the rare groups: a part not finite (the
+// group is then computed exactly) or magnitudes to scale.
 ORVO_AVX2 inline void phase8(const float* x, const float* h, float* phi) {
-    const __m256 vx = _mm256_loadu_ps(x), vh = _mm256_loadu_ps(h);
-    if (!allFiniteAvx(vx, vh)) {
+    const __m256 signMask = _mm256_set1_ps(-0.0f);
+    const __m256 vx = _mm256_loadu_ps(x), y = _mm256_xor_ps(_mm256_loadu_ps(h), signMask);
+    const __m256 ax = _mm256_andnot_ps(signMask, vx), ay = _mm256_andnot_ps(signMask, y);
+    const __m256 mx = _mm256_max_ps(ax, ay), mn = _mm256_min_ps(ax, ay);
+    // NaN in either part, or a maximum outside 2^-60 .. 2^120 (infinities included).
+    const __m256 rare = _mm256_or_ps(_mm256_cmp_ps(ax, ay, _CMP_UNORD_Q),
+                                     _mm256_or_ps(_mm256_cmp_ps(mx, _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ),
+                                                  _mm256_cmp_ps(mx, _mm256_set1_ps(0x1p120f), _CMP_GT_OQ)));
+    if (_mm256_movemask_ps(rare) == 0) {
+        _mm256_storeu_ps(phi, atan2Avx(y, vx, ax, ay, mx, mn, false));
+        return;
+    }
+    const __m256 inf = _mm256_set1_ps(INFINITY);
+    const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(ax, inf, _CMP_LT_OQ), _mm256_cmp_ps(ay, inf, _CMP_LT_OQ));
+    if (_mm256_movemask_ps(finite) != 0xff) {
         for (int j = 0; j < 8; ++j) phi[j] = exactPhase(x[j], h[j]);
         return;
     }
-    _mm256_storeu_ps(phi, atan2Avx(_mm256_xor_ps(vh, _mm256_set1_ps(-0.0f)), vx));
+    _mm256_storeu_ps(phi, atan2Avx(y, vx, ax, ay, mx, mn, true));
 }
 
 ORVO_AVX2 void analyticPhaseAvx(const float* x, const float* h, float* phi, int64_t n) {
@@ -184,32 +189,36 @@ ORVO_AVX2 bool unwrapVectorAvx(const float* x, const float* h, const float* phi,
     const __m256 signMask = _mm256_set1_ps(-0.0f);
     const __m256 pi = _mm256_set1_ps(kPi), margin = _mm256_set1_ps(kUnwrapMargin);
     const __m256 zero = _mm256_setzero_ps(), period = _mm256_set1_ps(static_cast<float>(kPeriod));
+    // The periods so far ride in every lane of a register between groups;
+    // the carry's record is brought up to date only where scalar code runs.
+    __m256i periods = _mm256_set1_epi32(c.periods);
+    const __m256i lastLane = _mm256_set1_epi32(7);
     for (; i + 8 <= count; i += 8) {
         const __m256 cur = _mm256_loadu_ps(phi + i), prev = _mm256_loadu_ps(phi + i - 1);
         const __m256 a = _mm256_andnot_ps(signMask, _mm256_sub_ps(cur, prev));
         // Clear of half a period and finite (a NaN compares false).
         const __m256 clear = _mm256_cmp_ps(_mm256_andnot_ps(signMask, _mm256_sub_ps(a, pi)), margin, _CMP_GE_OQ);
-        const __m256 wraps = _mm256_cmp_ps(a, pi, _CMP_GT_OQ);
-        const __m256 down = _mm256_and_ps(_mm256_cmp_ps(cur, zero, _CMP_LT_OQ), _mm256_cmp_ps(prev, zero, _CMP_GT_OQ));
-        const __m256 up = _mm256_and_ps(_mm256_cmp_ps(cur, zero, _CMP_GT_OQ), _mm256_cmp_ps(prev, zero, _CMP_LT_OQ));
         if (_mm256_movemask_ps(clear) != 0xff) {
+            c.periods = _mm256_cvtsi256_si32(periods);
+            c.prev = phi[i - 1], c.prevX = x[i - 1], c.prevH = h[i - 1];
             for (int j = 0; j < 8; ++j)
                 if (!unwrapOne(x, h, phi, u, i + j, c)) return false;
+            periods = _mm256_set1_epi32(c.periods);
             continue;
         }
-        // A wrap that is neither a fall through 0 nor a rise (cannot occur
-        // for finite phases clear of the margin) ends the vector mode.
-        if (_mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(down, up), wraps)) != 0) return false;
-        // +1 for a fall, -1 for a rise (comparison masks are -1).
-        const __m256i steps = _mm256_sub_epi32(_mm256_castps_si256(_mm256_and_ps(wraps, up)),
-                                               _mm256_castps_si256(_mm256_and_ps(wraps, down)));
-        const __m256i k = _mm256_add_epi32(prefix8(steps), _mm256_set1_epi32(c.periods));
+        // A step clear above half a period joins phases of opposite signs
+        // (two phases of one sign are at most pi apart): a fall through 0
+        // adds a period, a rise takes one away (comparison masks are -1).
+        const __m256 wraps = _mm256_cmp_ps(a, pi, _CMP_GT_OQ);
+        const __m256 rises = _mm256_and_ps(wraps, _mm256_cmp_ps(cur, zero, _CMP_GT_OQ));
+        const __m256 falls = _mm256_and_ps(wraps, _mm256_cmp_ps(cur, zero, _CMP_LT_OQ));
+        const __m256i steps = _mm256_sub_epi32(_mm256_castps_si256(rises), _mm256_castps_si256(falls));
+        const __m256i k = _mm256_add_epi32(prefix8(steps), periods);
         _mm256_storeu_ps(u + i, _mm256_fmadd_ps(_mm256_cvtepi32_ps(k), period, cur));
-        c.periods = _mm256_extract_epi32(k, 7);
-        c.prev = phi[i + 7];
-        c.prevX = x[i + 7];
-        c.prevH = h[i + 7];
+        periods = _mm256_permutevar8x32_epi32(k, lastLane);
     }
+    c.periods = _mm256_cvtsi256_si32(periods);
+    if (i > 0) c.prev = phi[i - 1], c.prevX = x[i - 1], c.prevH = h[i - 1];
     for (; i < count; ++i)
         if (!unwrapOne(x, h, phi, u, i, c)) return false;
     return true;

@@ -78,6 +78,26 @@ void finishMoments(double s3, double s4, int64_t n, bool getSkew, bool getKurt, 
     if (getKurt) out->kurt = float(s4 / double(n) - 3.0);
 }
 
+// What WaveStats_Weighted writes from the moments and the sum Q of w v^2.
+void finishWeighted(const WeightedMoments& m, double Q, bool getRMS, bool getSkew, bool getKurt,
+                    DescriptiveStats* out) {
+    const int64_t n = m.n;
+    out->n = n;
+    out->weightSum = m.W;
+    out->mean = float(m.mean);
+    out->sd = n ? float(std::sqrt(m.variance())) : kNaNf;
+    if (getRMS) out->rms = n ? float(std::sqrt(Q / m.W)) : kNaNf;
+    if (n == 0) {
+        if (getSkew) out->skew = kNaNf;
+        if (getKurt) out->kurt = kNaNf;
+    }
+}
+
+void finishWeightedMoments(double s3, double s4, double W, bool getSkew, bool getKurt, DescriptiveStats* out) {
+    if (getSkew) out->skew = float(double(float(s3)) / W);
+    if (getKurt) out->kurt = float(s4 / W - 3.0);
+}
+
 }  // namespace
 
 void WaveStats(const float* values, StatsSlice slice, double lo, double hi, bool getSkew,
@@ -133,40 +153,51 @@ constexpr int64_t kGroupRows = 1024;
 // sets four rows at a time by the caller, or read side by side.
 struct GroupReader {
     const float* const* first;
+    const float* const* weights;   // the weights' lanes, laid out as the values; null without
     int64_t stride;
     bool adjacent;   // set j + 1 starts one float after set j (and stride > 1)
 };
 
-__attribute__((target("avx2"), always_inline)) inline __m128 lanesAt(const GroupReader& g, int k, int64_t i) {
-    const float* const* p = g.first + 4 * k;
+__attribute__((target("avx2"), always_inline)) inline __m128 lanesAt(const float* const* lanes, const GroupReader& g,
+                                                                    int k, int64_t i) {
+    const float* const* p = lanes + 4 * k;
     if (g.adjacent) return _mm_loadu_ps(p[0] + i * g.stride);
     return _mm_set_ps(p[3][i * g.stride], p[2][i * g.stride], p[1][i * g.stride], p[0][i * g.stride]);
 }
 
-// Calls f(k, i, x) for rows i = begin .. end - 1 of every vector k, row
-// after row per vector, x the four lanes' floats.
-template <int kVec, class F>
+__attribute__((target("avx2"), always_inline)) inline void rows4(const float* const* p, int64_t i, __m128 r[4]) {
+    r[0] = _mm_loadu_ps(p[0] + i);
+    r[1] = _mm_loadu_ps(p[1] + i);
+    r[2] = _mm_loadu_ps(p[2] + i);
+    r[3] = _mm_loadu_ps(p[3] + i);
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+}
+
+// Calls f(k, x, w) for rows i = begin .. end - 1, every vector k at a row
+// before the next row: x the four lanes' values, w their weights (0
+// without). Four contiguous sets are read four rows at a time, transposed.
+template <int kVec, bool kWeighted, class F>
 __attribute__((target("avx2"), always_inline)) inline void forRows(const GroupReader& g, int64_t begin, int64_t end,
                                                                   F&& f) {
+    const __m128 none = _mm_setzero_ps();
+    int64_t i = begin;
     if (g.stride == 1) {
-        int64_t i = begin;
-        for (; i + 4 <= end; i += 4)
+        for (; i + 4 <= end; i += 4) {
+            __m128 x[kVec][4], w[kVec][4];
+#pragma GCC unroll 4
             for (int k = 0; k < kVec; ++k) {
-                const float* const* p = g.first + 4 * k;
-                __m128 r0 = _mm_loadu_ps(p[0] + i), r1 = _mm_loadu_ps(p[1] + i);
-                __m128 r2 = _mm_loadu_ps(p[2] + i), r3 = _mm_loadu_ps(p[3] + i);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                f(k, r0);
-                f(k, r1);
-                f(k, r2);
-                f(k, r3);
+                rows4(g.first + 4 * k, i, x[k]);
+                if (kWeighted) rows4(g.weights + 4 * k, i, w[k]);
             }
-        for (; i < end; ++i)
-            for (int k = 0; k < kVec; ++k) f(k, lanesAt(g, k, i));
-        return;
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r)
+#pragma GCC unroll 4
+                for (int k = 0; k < kVec; ++k) f(k, x[k][r], kWeighted ? w[k][r] : none);
+        }
     }
-    for (int64_t i = begin; i < end; ++i)
-        for (int k = 0; k < kVec; ++k) f(k, lanesAt(g, k, i));
+    for (; i < end; ++i)
+#pragma GCC unroll 4
+        for (int k = 0; k < kVec; ++k) f(k, lanesAt(g.first, g, k, i), kWeighted ? lanesAt(g.weights, g, k, i) : none);
 }
 
 // Lanes whose value counts: finite and inside the open limits.
@@ -177,6 +208,54 @@ __attribute__((target("avx2"), always_inline)) inline __m256d insideLanes(__m256
     __m256d c = _mm256_cmp_pd(_mm256_and_pd(x, absMask), inf, _CMP_LT_OQ);
     if (limits) c = _mm256_and_pd(c, _mm256_and_pd(_mm256_cmp_pd(x, lo, _CMP_GT_OQ), _mm256_cmp_pd(x, hi, _CMP_LT_OQ)));
     return c;
+}
+
+// Lanes whose value counts, and with weights whose weight is above 0 too.
+template <bool kWeighted>
+__attribute__((target("avx2"), always_inline)) inline __m256d countedLanes(__m256d x, __m128 wf, __m256d lo, __m256d hi,
+                                                                          bool limits) {
+    const __m256d c = insideLanes(x, lo, hi, limits);
+    if (!kWeighted) return c;
+    const __m256d positive = _mm256_castsi256_pd(
+        _mm256_cvtepi32_epi64(_mm_castps_si128(_mm_cmp_ps(wf, _mm_setzero_ps(), _CMP_GT_OQ))));
+    return _mm256_and_pd(c, positive);
+}
+
+// The skewness and kurtosis sums of each lane from its set's mean and
+// deviation in out: z = (v - mean) / sd, z^3 and z^4 formed in single
+// precision (times the weight, with weights) and summed in double, +0 for
+// values that do not count. False when stopped.
+template <int kVec, bool kWeighted>
+__attribute__((target("avx2"))) bool momentSums(const GroupReader& g, int64_t n, int sets, __m256d lo, __m256d hi,
+                                               bool limits, const DescriptiveStats* out, double* t3, double* t4) {
+    alignas(16) float m[4 * kVec], sd[4 * kVec];
+    for (int j = 0; j < 4 * kVec; ++j) {
+        m[j] = j < sets ? out[j].mean : 0.0f;
+        sd[j] = j < sets ? out[j].sd : 1.0f;
+    }
+    __m256d s3[kVec], s4[kVec];
+    for (int k = 0; k < kVec; ++k) s3[k] = s4[k] = _mm256_setzero_pd();
+    AbortPoll abort;
+    for (int64_t b = 0; b < n; b += kGroupRows) {
+        if (abort.due(kGroupRows)) return false;
+        forRows<kVec, kWeighted>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128 wf) {
+            const __m256d c = countedLanes<kWeighted>(_mm256_cvtps_pd(xf), wf, lo, hi, limits);
+            const __m128 z = _mm_div_ps(_mm_sub_ps(xf, _mm_load_ps(m + 4 * k)), _mm_load_ps(sd + 4 * k));
+            const __m128 z2 = _mm_mul_ps(z, z);
+            __m128 z3 = _mm_mul_ps(z2, z), z4 = _mm_mul_ps(z2, z2);
+            if (kWeighted) {
+                z3 = _mm_mul_ps(wf, z3);
+                z4 = _mm_mul_ps(wf, z4);
+            }
+            s3[k] = _mm256_add_pd(s3[k], _mm256_and_pd(_mm256_cvtps_pd(z3), c));
+            s4[k] = _mm256_add_pd(s4[k], _mm256_and_pd(_mm256_cvtps_pd(z4), c));
+        });
+    }
+    for (int k = 0; k < kVec; ++k) {
+        _mm256_storeu_pd(t3 + 4 * k, s3[k]);
+        _mm256_storeu_pd(t4 + 4 * k, s4[k]);
+    }
+    return true;
 }
 
 // Each lane adds its counted values as the scalar loop does: a value that
@@ -197,7 +276,7 @@ __attribute__((target("avx2"))) void groupAvx2(const GroupReader& g, int64_t n, 
     AbortPoll abort;
     for (int64_t b = 0; b < n; b += kGroupRows) {
         if (abort.due(kGroupRows)) return;
-        forRows<kVec>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf) {
+        forRows<kVec, false>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128) {
             const __m256d x = _mm256_cvtps_pd(xf);
             const __m256d c = insideLanes(x, lo, hi, limits);
             sum[k] = _mm256_add_pd(sum[k], _mm256_and_pd(x, c));
@@ -219,31 +298,72 @@ __attribute__((target("avx2"))) void groupAvx2(const GroupReader& g, int64_t n, 
     }
     if (!moments) return;
 
-    // The standardised terms in single precision per lane, summed in double.
-    alignas(16) float m[4 * kVec], sd[4 * kVec];
-    for (int j = 0; j < 4 * kVec; ++j) {
-        m[j] = j < sets ? out[j].mean : 0.0f;
-        sd[j] = j < sets ? out[j].sd : 1.0f;
-    }
-    __m256d s3[kVec], s4[kVec];
-    for (int k = 0; k < kVec; ++k) s3[k] = s4[k] = _mm256_setzero_pd();
-    for (int64_t b = 0; b < n; b += kGroupRows) {
-        if (abort.due(kGroupRows)) return;
-        forRows<kVec>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf) {
-            const __m256d c = insideLanes(_mm256_cvtps_pd(xf), lo, hi, limits);
-            const __m128 z = _mm_div_ps(_mm_sub_ps(xf, _mm_load_ps(m + 4 * k)), _mm_load_ps(sd + 4 * k));
-            const __m128 z2 = _mm_mul_ps(z, z);
-            s3[k] = _mm256_add_pd(s3[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(z2, z)), c));
-            s4[k] = _mm256_add_pd(s4[k], _mm256_and_pd(_mm256_cvtps_pd(_mm_mul_ps(z2, z2)), c));
-        });
-    }
     alignas(32) double t3[4 * kVec], t4[4 * kVec];
-    for (int k = 0; k < kVec; ++k) {
-        _mm256_store_pd(t3 + 4 * k, s3[k]);
-        _mm256_store_pd(t4 + 4 * k, s4[k]);
-    }
+    if (!momentSums<kVec, false>(g, n, sets, lo, hi, limits, out, t3, t4)) return;
     for (int j = 0; j < sets; ++j)
         if (cnt[j] > 0) finishMoments(t3[j], t4[j], cnt[j], getSkew, getKurt, out + j);
+}
+
+// The weighted form: each lane does WaveStats_Weighted's arithmetic, West's
+// update where the pair counts (the others leave the moments as they are)
+// and the sum of w v^2, which a pair that does not count leaves unchanged
+// by adding +0 (the sum never holds -0).
+template <int kVec>
+__attribute__((target("avx2"))) void groupWeightedAvx2(const GroupReader& g, int64_t n, int sets, double loLimit,
+                                                      double hiLimit, bool getRMS, bool getSkew, bool getKurt,
+                                                      DescriptiveStats* out) {
+    const bool limits = !(loLimit == -std::numeric_limits<double>::infinity() &&
+                          hiLimit == std::numeric_limits<double>::infinity());
+    const __m256d lo = _mm256_set1_pd(loLimit), hi = _mm256_set1_pd(hiLimit);
+    __m256d W[kVec], mean[kVec], S[kVec], Q[kVec];
+    __m256i count[kVec];
+    for (int k = 0; k < kVec; ++k) {
+        W[k] = mean[k] = S[k] = Q[k] = _mm256_setzero_pd();
+        count[k] = _mm256_setzero_si256();
+    }
+    AbortPoll abort;
+    for (int64_t b = 0; b < n; b += kGroupRows) {
+        if (abort.due(kGroupRows)) return;
+        forRows<kVec, true>(g, b, std::min(n, b + kGroupRows), [&](int k, __m128 xf, __m128 wf) {
+            const __m256d x = _mm256_cvtps_pd(xf), w = _mm256_cvtps_pd(wf);
+            __m256d c = countedLanes<true>(x, wf, lo, hi, limits);
+            // The mask as it is: else the compiler re-derives it with an integer compare per blend.
+            __asm__("" : "+x"(c));
+            const __m256d Wn = _mm256_add_pd(W[k], w);
+            const __m256d d = _mm256_sub_pd(x, mean[k]);
+            const __m256d r = _mm256_div_pd(_mm256_mul_pd(d, w), Wn);
+            S[k] = _mm256_blendv_pd(S[k], _mm256_add_pd(S[k], _mm256_mul_pd(_mm256_mul_pd(W[k], d), r)), c);
+            mean[k] = _mm256_blendv_pd(mean[k], _mm256_add_pd(mean[k], r), c);
+            W[k] = _mm256_blendv_pd(W[k], Wn, c);
+            Q[k] = _mm256_add_pd(Q[k], _mm256_and_pd(_mm256_mul_pd(_mm256_mul_pd(w, x), x), c));
+            count[k] = _mm256_sub_epi64(count[k], _mm256_castpd_si256(c));
+        });
+    }
+    alignas(32) double Wl[4 * kVec], ml[4 * kVec], Sl[4 * kVec], Ql[4 * kVec];
+    alignas(32) int64_t cnt[4 * kVec];
+    for (int k = 0; k < kVec; ++k) {
+        _mm256_store_pd(Wl + 4 * k, W[k]);
+        _mm256_store_pd(ml + 4 * k, mean[k]);
+        _mm256_store_pd(Sl + 4 * k, S[k]);
+        _mm256_store_pd(Ql + 4 * k, Q[k]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cnt + 4 * k), count[k]);
+    }
+    bool moments = false;
+    for (int j = 0; j < sets; ++j) {
+        WeightedMoments m;
+        m.W = Wl[j];
+        m.mean = ml[j];
+        m.S = Sl[j];
+        m.n = cnt[j];
+        finishWeighted(m, Ql[j], getRMS, getSkew, getKurt, out + j);
+        moments = moments || (cnt[j] > 0 && (getSkew || getKurt));
+    }
+    if (!moments) return;
+
+    alignas(32) double t3[4 * kVec], t4[4 * kVec];
+    if (!momentSums<kVec, true>(g, n, sets, lo, hi, limits, out, t3, t4)) return;
+    for (int j = 0; j < sets; ++j)
+        if (cnt[j] > 0) finishWeightedMoments(t3[j], t4[j], Wl[j], getSkew, getKurt, out + j);
 }
 
 bool haveAvx2() {
@@ -257,8 +377,8 @@ bool haveAvx2() {
 
 #endif
 
-void WaveStatsGroup(const float* const* first, int64_t stride, int64_t n, int sets, double lo, double hi,
-                    bool getSkew, bool getKurt, DescriptiveStats* out) {
+void WaveStatsGroup(const float* const* first, const float* const* weights, int64_t stride, int64_t n, int sets,
+                    double lo, double hi, bool getRMS, bool getSkew, bool getKurt, DescriptiveStats* out) {
     if (sets <= 0) return;
     n = std::max<int64_t>(n, 0);
 #if defined(__x86_64__)
@@ -266,23 +386,36 @@ void WaveStatsGroup(const float* const* first, int64_t stride, int64_t n, int se
         // Lanes past the sets read the first set; their results are dropped.
         const int lanesUsed = sets > 4 ? kWaveStatsGroup : 4;
         const float* lanes[kWaveStatsGroup];
+        const float* weightLanes[kWaveStatsGroup];
         bool adjacent = stride > 1;
         for (int j = 0; j < kWaveStatsGroup; ++j) {
-            lanes[j] = first[j < sets ? j : 0];
-            if (j < lanesUsed) adjacent = adjacent && lanes[j] == first[0] + j;
+            const int s = j < sets ? j : 0;
+            lanes[j] = first[s];
+            weightLanes[j] = weights ? weights[s] : nullptr;
+            if (j < lanesUsed)
+                adjacent = adjacent && lanes[j] == first[0] + j && (!weights || weightLanes[j] == weights[0] + j);
         }
-        const GroupReader g{lanes, stride, adjacent};
-        if (sets > 4)
+        const GroupReader g{lanes, weightLanes, stride, adjacent};
+        if (weights) {
+            if (sets > 4)
+                groupWeightedAvx2<kWaveStatsGroup / 4>(g, n, sets, lo, hi, getRMS, getSkew, getKurt, out);
+            else
+                groupWeightedAvx2<1>(g, n, sets, lo, hi, getRMS, getSkew, getKurt, out);
+        } else if (sets > 4) {
             groupAvx2<kWaveStatsGroup / 4>(g, n, sets, lo, hi, getSkew, getKurt, out);
-        else
+        } else {
             groupAvx2<1>(g, n, sets, lo, hi, getSkew, getKurt, out);
+        }
         return;
     }
 #endif
     for (int j = 0; j < sets; ++j) {
         // The scalar loop over a strided slice: the same as WaveStats's.
         const StatsSlice slice = stride == 1 ? wholeSlice(n) : StatsSlice{stride, n, 0, 0, 1, true};
-        WaveStats(first[j], slice, lo, hi, getSkew, getKurt, out + j);
+        if (weights)
+            WaveStats_Weighted(first[j], weights[j], slice, lo, hi, getRMS, getSkew, getKurt, out + j);
+        else
+            WaveStats(first[j], slice, lo, hi, getSkew, getKurt, out + j);
     }
 }
 
@@ -303,19 +436,10 @@ void WaveStats_Weighted(const float* values, const float* weights, StatsSlice sl
         moments.add(v, w);
         Q += double(w) * v * v;
     });
+    finishWeighted(moments, Q, getRMS, getSkew, getKurt, out);
     const int64_t n = moments.n;
     const double W = moments.W;
-    out->n = n;
-    out->weightSum = W;
-    out->mean = float(moments.mean);
-    out->sd = n ? float(std::sqrt(moments.variance())) : kNaNf;
-    if (getRMS) out->rms = n ? float(std::sqrt(Q / W)) : kNaNf;
-    if (!getSkew && !getKurt) return;
-    if (n == 0) {
-        if (getSkew) out->skew = kNaNf;
-        if (getKurt) out->kurt = kNaNf;
-        return;
-    }
+    if (n == 0 || (!getSkew && !getKurt)) return;
     const float m = out->mean, sd = out->sd;
     double s3 = 0, s4 = 0;
     forEachInSlice(slice, [&](int64_t o) {
@@ -326,8 +450,7 @@ void WaveStats_Weighted(const float* values, const float* weights, StatsSlice sl
         s3 += w * (z2 * z);
         s4 += w * (z2 * z2);
     });
-    if (getSkew) out->skew = float(double(float(s3)) / W);
-    if (getKurt) out->kurt = float(s4 / W - 3.0);
+    finishWeightedMoments(s3, s4, W, getSkew, getKurt, out);
 }
 
 void WaveStats_prior_mean_stdev(const float* values, const float* weights, int64_t count,

@@ -107,15 +107,16 @@ struct DescriptiveStats {
 void WaveStats(const float* values, StatsSlice slice, double lo, double hi,
                bool getSkew, bool getKurt, DescriptiveStats* out);
 
-// WaveStats of up to kWaveStatsGroup sets at once, out[j] bit for bit what
-// WaveStats gives for set j: its n values first[j][i * stride], i = 0 ..
-// n - 1, in that order. With AVX2 four sets share a vector (each lane does
+// WaveStats (weights null) or WaveStats_Weighted of up to kWaveStatsGroup
+// sets at once, out[j] bit for bit what they give for set j: its n values
+// first[j][i * stride], i = 0 .. n - 1, in that order, with the weights
+// weights[j][i * stride]. With AVX2 four sets share a vector (each lane does
 // the scalar arithmetic, no fused multiply-adds); four contiguous sets
 // (stride 1) are read four values at a time and transposed, sets side by
 // side (first[j] = first[0] + j) four at a time.
 constexpr int kWaveStatsGroup = 16;
-void WaveStatsGroup(const float* const* first, int64_t stride, int64_t n, int sets, double lo, double hi,
-                    bool getSkew, bool getKurt, DescriptiveStats* out);
+void WaveStatsGroup(const float* const* first, const float* const* weights, int64_t stride, int64_t n, int sets,
+                    double lo, double hi, bool getRMS, bool getSkew, bool getKurt, DescriptiveStats* out);
 
 // values, weights: two matrices of the same layout; weight k belongs to value
 // k. A pair counts when v is finite and lo < v < hi, and w is not NaN and

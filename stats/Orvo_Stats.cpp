@@ -80,30 +80,38 @@ orvo::DescriptiveStats computeSet(const orvo::StatsInput& in, const StatsChoices
 }
 
 // Sets first .. first + count - 1, side by side: consecutive columns, or
-// consecutive rows of one plane inside the range, without weights.
+// consecutive rows of one plane inside the range.
 orvo::DescriptiveStats computeGroup(const orvo::StatsInput& in, const StatsChoices& c, int64_t first, int count,
                                     int64_t J, float* record) {
     const orvo::StatsSets& sets = in.sets;
-    const float* starts[orvo::kWaveStatsGroup] = {};
+    // Offsets of the sets' first values in the source (and the weights).
+    int64_t at[orvo::kWaveStatsGroup] = {};
     int64_t stride = 1, n = 0;
     if (sets.rowMode) {
-        const float* base = in.source.data + (first / sets.rows) * sets.rows * sets.cols + first % sets.rows;
-        for (int j = 0; j < count; ++j) starts[j] = base + j;
+        const int64_t base = (first / sets.rows) * sets.rows * sets.cols + first % sets.rows;
+        for (int j = 0; j < count; ++j) at[j] = base + j;
         stride = sets.rows;
         n = sets.cols;
     } else {
         const int64_t from = std::max<int64_t>(sets.first, 0), to = std::min(sets.end, sets.rows);
-        for (int j = 0; j < count; ++j) starts[j] = in.source.data + (first + j) * sets.rows + from;
+        for (int j = 0; j < count; ++j) at[j] = (first + j) * sets.rows + from;
         n = to - from;
     }
+    const float* starts[orvo::kWaveStatsGroup] = {};
+    const float* weights[orvo::kWaveStatsGroup] = {};
+    for (int j = 0; j < count; ++j) {
+        starts[j] = in.source.data + at[j];
+        if (in.weighted) weights[j] = in.weights.data + at[j];
+    }
     orvo::DescriptiveStats st[orvo::kWaveStatsGroup];
-    orvo::WaveStatsGroup(starts, stride, n, count, c.lo, c.hi, c.skew, c.kurt, st);
+    orvo::WaveStatsGroup(starts, in.weighted ? weights : nullptr, stride, n, count, c.lo, c.hi, c.rms, c.skew, c.kurt,
+                         st);
     for (int j = 0; j < count; ++j) putSet(in, c, first + j, J, record, st[j]);
     return st[0];
 }
 
-// The work in tasks of sets: without weights, runs of sets computed side by
-// side (16, or 4 where 16 would leave threads idle), else one set each.
+// The work in tasks of sets: runs of sets computed side by side (16, or 4
+// where 16 would leave threads idle); rows outside the range one by one.
 struct SetTask {
     int64_t first;
     int count;
@@ -112,7 +120,7 @@ std::vector<SetTask> setTasks(const orvo::StatsInput& in) {
     const orvo::StatsSets& sets = in.sets;
     std::vector<SetTask> tasks;
     const int64_t total = sets.count();
-    const int run = in.weighted ? 1 : total >= orvo::kWaveStatsGroup * orvo::parallelThreads() ? orvo::kWaveStatsGroup : 4;
+    const int run = total >= orvo::kWaveStatsGroup * orvo::parallelThreads() ? orvo::kWaveStatsGroup : 4;
     auto runs = [&](int64_t from, int64_t to) {
         for (int64_t s = from; s < to;) {
             const int k = int(std::min<int64_t>(run, to - s));

@@ -22,17 +22,18 @@ constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 bool opposite(float a, float b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
-// Noise with runs of zeros and of one value, denormals, huge values, NaN
-// and infinities scattered through it.
-std::vector<float> awkwardSignal(size_t n, unsigned seed) {
+// Noise with runs of zeros and of one value, denormals, huge values (whose
+// differences overflow) and, unless finiteOnly, NaN and infinities scattered
+// through it.
+std::vector<float> awkwardSignal(size_t n, unsigned seed, bool finiteOnly = false) {
     std::mt19937 gen(seed);
     std::normal_distribution<float> dist(0.0f, 1.0f);
     std::uniform_int_distribution<int> pick(0, 99);
     std::vector<float> x(n);
     for (size_t i = 0; i < n; ++i) {
         const int k = pick(gen);
-        if (k == 0) x[i] = kNaNf;
-        else if (k == 1) x[i] = (i % 2) ? kInf : -kInf;
+        if (k == 0 && !finiteOnly) x[i] = kNaNf;
+        else if (k == 1 && !finiteOnly) x[i] = (i % 2) ? kInf : -kInf;
         else if (k < 4) x[i] = 0.0f;
         else if (k < 6 && i > 0) x[i] = x[i - 1];
         else if (k == 6) x[i] = 1e-44f * dist(gen);
@@ -62,20 +63,22 @@ TEST(DifferenceAt, IsDifferentiateElementByElement) {
 
 TEST(FindDifferenceSignChanges, ListsTheExtremaOfTheFirstDifference) {
     const int64_t n = 3000;
-    const auto x = awkwardSignal(static_cast<size_t>(n), 7);
-    std::vector<float> d(x.size());
-    Differentiate(x.data(), d.data(), n);
-    struct Window {
-        int64_t from, to;
-    };
-    for (const Window w : {Window{1, n - 2}, Window{1, 8}, Window{5, 13}, Window{17, 2049}, Window{n - 12, n - 2},
-                           Window{n - 3, n - 2}, Window{40, 40}}) {
-        std::vector<int64_t> expected;
-        for (int64_t i = w.from; i <= w.to; ++i)
-            if (opposite(d[i], d[i + 1])) expected.push_back(i);
-        std::vector<int32_t> at(static_cast<size_t>(w.to - w.from + 1 + kSignChangeSlack));
-        const int64_t count = findDifferenceSignChanges(x.data(), n, w.from, w.to, at.data());
-        EXPECT_EQ(listed(at, count, w.from), expected) << w.from << ".." << w.to;
+    for (bool finiteOnly : {false, true}) {
+        const auto x = awkwardSignal(static_cast<size_t>(n), 7, finiteOnly);
+        std::vector<float> d(x.size());
+        Differentiate(x.data(), d.data(), n);
+        struct Window {
+            int64_t from, to;
+        };
+        for (const Window w : {Window{1, n - 2}, Window{1, 8}, Window{5, 13}, Window{17, 2049}, Window{3, 40},
+                               Window{n - 12, n - 2}, Window{n - 3, n - 2}, Window{40, 40}}) {
+            std::vector<int64_t> expected;
+            for (int64_t i = w.from; i <= w.to; ++i)
+                if (opposite(d[i], d[i + 1])) expected.push_back(i);
+            std::vector<int32_t> at(static_cast<size_t>(w.to - w.from + 1 + kSignChangeSlack));
+            const int64_t count = findDifferenceSignChanges(x.data(), n, w.from, w.to, at.data());
+            EXPECT_EQ(listed(at, count, w.from), expected) << w.from << ".." << w.to << (finiteOnly ? " finite" : "");
+        }
     }
 }
 

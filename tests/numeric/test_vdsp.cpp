@@ -157,6 +157,51 @@ TEST(RealDFT, ForwardThenInverseMultipliesByTwoN) {
     for (int64_t n = 0; n < N; ++n) EXPECT_NEAR(back[size_t(n)] / (2.0 * N), x[size_t(n)], 2e-6) << n;
 }
 
+// FFTW's own layout gives the split layout's values bit for bit (halved in
+// the forward direction), on aligned or unaligned arrays, in place or not,
+// for a length planned out of place and one planned in place (above 2^20).
+TEST(RealDFT, InterleavedLayoutEqualsTheSplitOneOnAnyArrays) {
+    for (int64_t N : {int64_t(240), int64_t(1) << 21}) {
+        SCOPED_TRACE(N);
+        const int64_t half = N / 2;
+        const auto x = randomFloats(N, 9);
+        std::vector<float> re, im;
+        forwardReal(x, re, im);
+        DFTSetupPtr fwd(dftSetupCreateReal(N, kDFTForward)), inv(dftSetupCreateReal(N, kDFTInverse));
+        ASSERT_TRUE(fwd && inv);
+        float* a = dftAllocate(N + 3);
+        float* b = dftAllocate(N + 3);
+        ASSERT_TRUE(a && b);
+        // Aligned and apart, unaligned, and in place.
+        const std::pair<float*, float*> layouts[] = {{a, b}, {a + 1, b + 1}, {a, a}};
+        for (auto [in, out] : layouts) {
+            std::copy(x.begin(), x.end(), in);
+            ASSERT_EQ(dftExecuteRealInterleaved(fwd.get(), in, out), 0);
+            ASSERT_EQ(out[1], 0.0f);
+            ASSERT_EQ(2 * out[0], re[0]);
+            ASSERT_EQ(2 * out[N], im[0]);
+            for (int64_t k = 1; k < half; ++k) {
+                ASSERT_EQ(2 * out[2 * k], re[size_t(k)]) << k;
+                ASSERT_EQ(2 * out[2 * k + 1], im[size_t(k)]) << k;
+            }
+            // Back: the split inverse of the same half spectrum.
+            std::vector<float> sre(re.size()), sim(im.size());
+            for (int64_t k = 0; k < half; ++k) sre[size_t(k)] = out[2 * k], sim[size_t(k)] = out[2 * k + 1];
+            sim[0] = out[N];
+            std::vector<float> yre(static_cast<size_t>(half)), yim(static_cast<size_t>(half));
+            ASSERT_EQ(dftExecute(inv.get(), sre.data(), sim.data(), yre.data(), yim.data()), 0);
+            ASSERT_EQ(dftExecuteRealInterleaved(inv.get(), out, in), 0);
+            for (int64_t m = 0; m < half; ++m) {
+                ASSERT_EQ(in[2 * m], yre[size_t(m)]) << m;
+                ASSERT_EQ(in[2 * m + 1], yim[size_t(m)]) << m;
+            }
+        }
+        EXPECT_NE(dftExecuteRealInterleaved(nullptr, a, b), 0);
+        dftFree(a);
+        dftFree(b);
+    }
+}
+
 TEST(ComplexDFT, ForwardAndInverseMatchDirectSums) {
     for (int64_t N : kSmallSizes) {
         for (int dir : {kDFTForward, kDFTInverse}) {
