@@ -6,7 +6,12 @@
 //   BM_CarrierCues/<config>/<threads> Orvo_CrossingCarrierCues; config 0: ITD,
 //                                     IPD, ILD, cue times and counts at zero
 //                                     crossings; 1: extrema with ABL and envelopes
-//   BM_CrossingEnvelope/<threads>     Orvo_CrossingEnvelope, times and Pa levels
+//   BM_CrossingEnvelope/<config>/<threads>
+//                                     Orvo_CrossingEnvelope; config 0: times, Pa
+//                                     levels and counts; 1: every output (dB and
+//                                     both slopes too). 5.8 M extrema; each output
+//                                     is 160 K rows x 128 columns (82 MB), NaN
+//                                     after each column's count
 //   BM_HilbertEnvelope/<threads>/<rows>
 //                                     Orvo_HilbertEnvelope/B=0/Pa of the bank's left
 //                                     ear: 64 columns x 480000 samples (30.7 M), or
@@ -20,7 +25,8 @@
 //   BM_HilbertColumnPhaseUnwrap       the phase and unwrap of that column
 //
 // Rates are ear-channel samples per second ("items_per_second"); the goal
-// is carrier cues (config 0) faster than the bank, config 1 within 2x.
+// is carrier cues (config 0) faster than the bank, config 1 within 2x, and
+// the crossing envelope (config 0) faster than the bank.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,9 +105,11 @@ void BM_CarrierCues(benchmark::State& state) {
 BENCHMARK(BM_CarrierCues)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, true); });
 
 void BM_CrossingEnvelope(benchmark::State& state) {
-    runCommand(state, "Orvo_CrossingEnvelope/CFS=cfs/PA/X/XN bank", static_cast<int>(state.range(0)));
+    const char* command = state.range(0) == 0 ? "Orvo_CrossingEnvelope/CFS=cfs/PA/X/XN bank"
+                                              : "Orvo_CrossingEnvelope/CFS=cfs/DB/DTDB/PA/DTPA/X/XN bank";
+    runCommand(state, command, static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_CrossingEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, false); });
+BENCHMARK(BM_CrossingEnvelope)->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, true); });
 
 // The Hilbert operations over all rows and over the first tenth of them
 // (range [0, rows]), for the growth of their time with the samples.

@@ -14,6 +14,7 @@
 #include "cues/envelope_weights.h"
 #include "frame/host_interface.h"
 #include "frame/wave_helpers.h"
+#include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
 #include "numeric/statistics.h"
 
@@ -82,15 +83,6 @@ struct CrossingAppender {
 };
 
 inline bool signChange(float a, float b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
-
-// The first difference of x at i as Differentiate forms it (i >= 1).
-inline float differenceAt(const float* x, int64_t i, int64_t rows) {
-    const float prev = x[i - 1], cur = x[i];
-    if (i == rows - 1) return std::isfinite(prev) && std::isfinite(cur) ? cur - prev : 0.0f;
-    const float next = x[i + 1];
-    return std::isfinite(prev) && std::isfinite(cur) && std::isfinite(next) ? ((cur - prev) + (next - cur)) * 0.5f
-                                                                           : 0.0f;
-}
 
 int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
     // Sign changes flagged a block at a time without branches (the loop
@@ -262,6 +254,7 @@ ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t from, int64_t to, Crossing
         scan.flush(i);
         for (; i + 7 <= to; i += 8) {
             if (i + 8 - scan.base() > VectorScan<false>::kStretch) scan.flush(i);
+            if ((i & 8) == 0 && i + 1024 < to) _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
             const __m256 a = _mm256_loadu_ps(s + i), b = _mm256_loadu_ps(s + i + 1);
             scan.note(i, signChanges8(a, b), a, b, _mm256_loadu_ps(s + i - 1), a, b);
         }
@@ -315,14 +308,19 @@ ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from,
         // A stretch of whole blocks; the samples it reads are i - 1 .. last + 9.
         const int64_t last = std::min(end, i + VectorScan<true>::kStretch - 8);
         const int64_t blocks = (last - i) / 8 + 1;
-        if (allFinite(x, i - 1, i + 8 * blocks + 2))
-            for (int64_t b = 0; b < blocks; ++b, i += 8) noteExtrema8<false>(scan, x, i);
-        else
-            for (int64_t b = 0; b < blocks; ++b, i += 8) noteExtrema8<true>(scan, x, i);
+        // The next stretch is fetched while this one is worked on (its
+        // finiteness test would otherwise wait on memory alone).
+        const bool finite = allFinite(x, i - 1, i + 8 * blocks + 2);
+        constexpr int64_t kAhead = VectorScan<true>::kStretch;
+        for (int64_t b = 0; b < blocks; ++b, i += 8) {
+            if ((b & 1) == 0 && i + kAhead < rows) _mm_prefetch(reinterpret_cast<const char*>(x + i + kAhead), _MM_HINT_T0);
+            if (finite) noteExtrema8<false>(scan, x, i);
+            else noteExtrema8<true>(scan, x, i);
+        }
         scan.flush(i);
     }
     for (; i <= to; ++i) {
-        const float da = differenceAt(x, i, rows), db = differenceAt(x, i + 1, rows);
+        const float da = differenceAt(x, rows, i), db = differenceAt(x, rows, i + 1);
         if (signChange(da, db)) list.visit(i, da, db);
     }
     return list.count;

@@ -26,13 +26,16 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // stays in the first-level cache beside the samples they index.
 constexpr int64_t kScanBlock = 2048;
 
-// What the level slopes carry from one extremum to the next: the position,
-// level and dB of the last maximum and minimum, each kind's last slopes, and
-// the slopes last written (a slope that is not finite repeats them).
+// What the level slopes carry from one extremum to the next: for maxima and
+// for minima the position, level and dB of the last one and that kind's last
+// slopes; and the slopes last written (a slope that is not finite repeats
+// them).
+struct KindState {
+    double t = 0;
+    float v = 0, dB = 0, slopeDB = 0, slopePa = 0;
+};
 struct SlopeState {
-    double tMax = 0, tMin = 0;
-    float vMax = 0, vMin = 0, dBMax = 0, dBMin = 0;
-    float slopeDBMax = 0, slopePaMax = 0, slopeDBMin = 0, slopePaMin = 0;
+    KindState max, min;
     float lastDtDB = 0, lastDtPa = 0;
 };
 
@@ -56,25 +59,16 @@ inline void recordLevel(const Search& s, const EnvelopeRows& o, int64_t k, doubl
     const float L = s.wantDB ? 20.0f * std::log10(v / 0.00002f) : 0.0f;
     if (o.dB) o.dB[k] = L;
     if (!s.slopes) return;
-    const float Tf = s.Tf;
-    float slopeDB, slopePa;
-    if (isMax) {
-        st.tMax = p, st.vMax = v, st.dBMax = L;
-        if (st.tMin > 1) {
-            const double dt = (st.tMax - st.tMin) * Tf;
-            st.slopeDBMax = static_cast<float>((st.dBMax - st.dBMin) / dt);
-            st.slopePaMax = static_cast<float>((st.vMax - st.vMin) / dt);
-        }
-        slopeDB = st.slopeDBMax, slopePa = st.slopePaMax;
-    } else {
-        st.tMin = p, st.vMin = v, st.dBMin = L;
-        if (st.tMax > 1) {
-            const double dt = (st.tMin - st.tMax) * Tf;
-            st.slopeDBMin = static_cast<float>((st.dBMin - st.dBMax) / dt);
-            st.slopePaMin = static_cast<float>((st.vMin - st.vMax) / dt);
-        }
-        slopeDB = st.slopeDBMin, slopePa = st.slopePaMin;
+    // The slope from the last extremum of the other kind, once there is one.
+    KindState& self = isMax ? st.max : st.min;
+    const KindState& other = isMax ? st.min : st.max;
+    self.t = p, self.v = v, self.dB = L;
+    if (other.t > 1) {
+        const double dt = (self.t - other.t) * s.Tf;
+        self.slopeDB = static_cast<float>((self.dB - other.dB) / dt);
+        self.slopePa = static_cast<float>((self.v - other.v) / dt);
     }
+    const float slopeDB = self.slopeDB, slopePa = self.slopePa;
     // A slope that is not finite repeats the row before (0 in the first row).
     if (std::isfinite(slopeDB)) st.lastDtDB = slopeDB;
     if (std::isfinite(slopePa)) st.lastDtPa = slopePa;

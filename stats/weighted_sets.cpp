@@ -169,7 +169,7 @@ __attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, d
         tally[k] = _mm256_setzero_si256();
     }
     const __m256d one = _mm256_set1_pd(1.0);
-    // Rows from - 1 down to to of block b.
+    // The updates over rows to .. from - 1 of block b, the last first.
     auto updates = [&](const RowBlock& b, int from, int to) {
         if (b.whole) {
             for (int r = from - 1; r >= to; --r) {
