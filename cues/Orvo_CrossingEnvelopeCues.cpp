@@ -337,7 +337,7 @@ int ExecuteOrvo_CrossingEnvelopeCues(Orvo_CrossingEnvelopeCuesParams* p) {
     // 6-7. Cue rows, pair limit, what is asked for.
     const int64_t N = M * cpc;
     const float lambda = cpc == 1 ? 5.0f : 10.0f;
-    const int64_t mask = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::isfinite(p->cuesBitMask)
+    const int64_t mask = isGiven(p->CUESFlagEncountered, p->CUESFlagParamsSet[0]) && std::fabs(p->cuesBitMask) < 0x1p62
                              ? static_cast<int64_t>(std::trunc(p->cuesBitMask))
                              : 0;
     if (mask == 0 && !(p->XFlagEncountered || p->XNFlagEncountered || p->ITDFlagEncountered ||

@@ -124,6 +124,7 @@ TEST_F(EnvelopeCues, ResultCodes) {
         int code;
     } cases[] = {
         {"Orvo_CrossingEnvelopeCues cf, am", 10022},
+        {"Orvo_CrossingEnvelopeCues/CUES=1e300 cf, am", 10022},   // beyond every bit: nothing asked
         {"Orvo_CrossingEnvelopeCues/ITD cf0, am", 15},
         {"Orvo_CrossingEnvelopeCues/ITD cfF, am", 10003},
         {"Orvo_CrossingEnvelopeCues/ITD cf2, am", 10021},
