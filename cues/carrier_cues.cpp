@@ -409,7 +409,8 @@ struct Avx2Partners {
     // The first partners of eight left crossings (times tauL[k], values
     // yL[k]) whose windows of w right crossings start at tR + k, yR + k, one
     // a lane: position i of every window is one load.
-    ORVO_AVX2_FN void eightWindows(const float* tR, const float* yR, const float* tauL, const float* yL, int64_t w,
+    // Returns whether every partner is its window's centre, position w / 2.
+    ORVO_AVX2_FN bool eightWindows(const float* tR, const float* yR, const float* tauL, const float* yL, int64_t w,
                                    int32_t* t1) const {
         const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
         const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
@@ -429,6 +430,29 @@ struct Avx2Partners {
             at = _mm256_blendv_ps(at, _mm256_set1_ps(static_cast<float>(i)), take);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1), _mm256_cvttps_epi32(at));
+        return _mm256_movemask_ps(_mm256_cmp_ps(at, _mm256_set1_ps(static_cast<float>(w / 2)), _CMP_EQ_OQ)) == 0xff;
+    }
+
+    // The cues of eight left crossings (times tauL[k]) with right crossings
+    // tauR[k] when all eight IPDs are within the limit: the cue times,
+    // ITDs and IPDs (either may be null) of eight rows, the times again in
+    // tau and which left crossings are the later ones in bits of *left.
+    // Nothing is written when a pair is beyond the limit.
+    ORVO_AVX2_FN bool eightCentredCues(const float* tauL, const float* tauR, float fc, float lambda, float* times,
+                                       float* itd, float* ipd, float* tau, unsigned* left) const {
+        const __m256 tl = _mm256_loadu_ps(tauL), tr = _mm256_loadu_ps(tauR);
+        const __m256 d = _mm256_sub_ps(tl, tr), phase = _mm256_mul_ps(d, _mm256_set1_ps(fc));
+        const __m256 within = _mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(-lambda), phase, _CMP_LT_OQ),
+                                            _mm256_cmp_ps(phase, _mm256_set1_ps(lambda), _CMP_LT_OQ));
+        if (_mm256_movemask_ps(within) != 0xff) return false;
+        const __m256 later = _mm256_cmp_ps(tl, tr, _CMP_GT_OQ);
+        const __m256 t = _mm256_blendv_ps(tr, tl, later);
+        _mm256_storeu_ps(times, t);
+        if (itd) _mm256_storeu_ps(itd, d);
+        if (ipd) _mm256_storeu_ps(ipd, phase);
+        _mm256_store_ps(tau, t);
+        *left = static_cast<unsigned>(_mm256_movemask_ps(later));
+        return true;
     }
 };
 
@@ -732,7 +756,33 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
             const int64_t v0 = l - sigma;
             if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
                 int32_t t1s[8];
-                partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s);
+                const bool centred =
+                    partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s) &&
+                    v0 + 7 + h <= nR;
+                // All eight partners at their windows' centres (the offset
+                // holds throughout) and within the limit: eight rows at once.
+                alignas(32) float tau[8];
+                unsigned left = 0;
+                if (centred && !rules.gateOnFirstCue &&
+                    partners.eightCentredCues(L.times + l + h, R.times + v0 + h, fc, lambda, out.times + j,
+                                              out.itd ? out.itd + j : nullptr, out.ipd ? out.ipd + j : nullptr, tau,
+                                              &left)) {
+                    if (cues)
+                        for (int64_t q = 0; q < 8; ++q) {
+                            const bool leftCrosses = (left >> q) & 1;
+                            CueCrossings& c = cues[j + q];
+                            c.tau = tau[q];
+                            c.knots = static_cast<int32_t>(nw);
+                            c.leftCrosses = leftCrosses;
+                            c.fresh = true;
+                            c.firstInWindow = false;
+                            c.window = leftCrosses ? v0 + q : l + q;
+                            c.crossing = leftCrosses ? l + q + h : v0 + q + h;
+                        }
+                    j += 8;
+                    l += 8;
+                    continue;
+                }
                 int64_t k = 0;
                 bool done = false;
                 while (k < 8) {
