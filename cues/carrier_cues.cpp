@@ -510,18 +510,16 @@ ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
     for (int64_t k = 0; k < n; ++k)
         for (int g = 0; g < G; ++g) _mm256_store_pd(y2s[k] + 4 * g, _mm256_cvtps_pd(_mm256_cvtpd_ps(y2[k][g])));
 
-    alignas(32) double xlo[kLanes], xhi[kLanes], ylo[kLanes], yhi[kLanes], zlo[kLanes], zhi[kLanes], xs[kLanes];
+    int64_t lo[kLanes];   // each window's interval
     for (int k = 0; k < kLanes; ++k) {
         const float* X = r[k].times + r[k].first;
-        const float* Y = r[k].terms->levels.data() + r[k].first;
         const double x = r[k].x;
         // Bit q - 1: knot q (1 .. n-2) not above x (read eight knots on).
         const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(
                                     _mm256_loadu_ps(X), _mm256_set1_ps(r[k].x), _CMP_NGT_UQ))) >> 1) &
                                ((1u << (n - 2)) - 1u);
-        int64_t lo;
         if ((below & (below + 1)) == 0) {
-            lo = __builtin_popcount(below);
+            lo[k] = __builtin_popcount(below);
         } else {
             int64_t a = 0, b = n - 1;
             while (b - a > 1) {
@@ -529,23 +527,35 @@ ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
                 if (static_cast<double>(X[mid]) > x) b = mid;
                 else a = mid;
             }
-            lo = a;
+            lo[k] = a;
         }
-        xlo[k] = X[lo], xhi[k] = X[lo + 1], ylo[k] = Y[lo], yhi[k] = Y[lo + 1];
-        zlo[k] = y2s[lo][k], zhi[k] = y2s[lo + 1][k], xs[k] = x;
     }
     for (int g = 0; g < G; ++g) {
+        // The lanes' knots and second derivatives put together in registers
+        // (four scalar stores read back as one vector would stall).
         const int k = 4 * g;
-        const __m256d x = _mm256_load_pd(xs + k), a0 = _mm256_load_pd(xlo + k), a1 = _mm256_load_pd(xhi + k);
+        const float* X[4];
+        const float* Y[4];
+        for (int q = 0; q < 4; ++q) {
+            X[q] = r[k + q].times + r[k + q].first + lo[k + q];
+            Y[q] = r[k + q].terms->levels.data() + r[k + q].first + lo[k + q];
+        }
+        const __m256d x = _mm256_cvtps_pd(_mm_setr_ps(r[k].x, r[k + 1].x, r[k + 2].x, r[k + 3].x));
+        const __m256d a0 = _mm256_cvtps_pd(_mm_setr_ps(X[0][0], X[1][0], X[2][0], X[3][0]));
+        const __m256d a1 = _mm256_cvtps_pd(_mm_setr_ps(X[0][1], X[1][1], X[2][1], X[3][1]));
+        const __m256d ylo = _mm256_cvtps_pd(_mm_setr_ps(Y[0][0], Y[1][0], Y[2][0], Y[3][0]));
+        const __m256d yhi = _mm256_cvtps_pd(_mm_setr_ps(Y[0][1], Y[1][1], Y[2][1], Y[3][1]));
+        const __m256d zlo = _mm256_setr_pd(y2s[lo[k]][k], y2s[lo[k + 1]][k + 1], y2s[lo[k + 2]][k + 2],
+                                           y2s[lo[k + 3]][k + 3]);
+        const __m256d zhi = _mm256_setr_pd(y2s[lo[k] + 1][k], y2s[lo[k + 1] + 1][k + 1], y2s[lo[k + 2] + 1][k + 2],
+                                           y2s[lo[k + 3] + 1][k + 3]);
         const __m256d h = _mm256_sub_pd(a1, a0);
         const __m256d a = _mm256_div_pd(_mm256_sub_pd(a1, x), h);
         const __m256d b = _mm256_div_pd(_mm256_sub_pd(x, a0), h);
         const __m256d ca = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, a), a), a);
         const __m256d cb = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), b), b);
-        const __m256d linear =
-            _mm256_add_pd(_mm256_mul_pd(a, _mm256_load_pd(ylo + k)), _mm256_mul_pd(b, _mm256_load_pd(yhi + k)));
-        const __m256d curve =
-            _mm256_add_pd(_mm256_mul_pd(ca, _mm256_load_pd(zlo + k)), _mm256_mul_pd(cb, _mm256_load_pd(zhi + k)));
+        const __m256d linear = _mm256_add_pd(_mm256_mul_pd(a, ylo), _mm256_mul_pd(b, yhi));
+        const __m256d curve = _mm256_add_pd(_mm256_mul_pd(ca, zlo), _mm256_mul_pd(cb, zhi));
         __m256d v =
             _mm256_add_pd(linear, _mm256_div_pd(_mm256_mul_pd(curve, _mm256_mul_pd(h, h)), _mm256_set1_pd(6.0)));
         // A zero-width interval, or x NaN, gives NaN.

@@ -157,17 +157,30 @@ __attribute__((target("avx2"), always_inline)) inline void prefetchAhead(const G
 // S += (W * d) * r, mean += r, W = Wn, where the pair counts; in a block
 // where every pair counts, without the selection. Without weights w is 1,
 // d * 1 is d and W is the count.
-template <bool kWeighted>
-__attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, double Wl[kWeightedSetsGroup],
-                                             double meanl[kWeightedSetsGroup], double Sl[kWeightedSetsGroup],
-                                             int64_t counted[kWeightedSetsGroup]) {
-    RowBlock buf[2];
+// The running moments of one group between its blocks.
+struct alignas(32) GroupState {
     __m256d W[kVectors], mean[kVectors], S[kVectors];
     __m256i tally[kVectors];
-    for (int k = 0; k < kVectors; ++k) {
-        W[k] = mean[k] = S[k] = _mm256_setzero_pd();
-        tally[k] = _mm256_setzero_si256();
-    }
+};
+
+// Groups read block by block in turn: every group's block of rows, then the
+// next block of rows of every group. Sets side by side (one per row of the
+// matrix) then read the matrix's rows whole, one after another, instead of
+// one group's piece of each.
+constexpr int kWindowGroups = int(kWeightedSetsWindow);
+
+// kSingle: one group, whose moments stay in registers from block to block.
+template <bool kWeighted, bool kSingle>
+__attribute__((target("avx2"))) void runGroups(const GroupLayout* groups, int count, int64_t n, GroupState* state) {
+    RowBlock buf[2];
+    for (int gi = 0; gi < count; ++gi)
+        for (int k = 0; k < kVectors; ++k) {
+            state[gi].W[k] = state[gi].mean[k] = state[gi].S[k] = _mm256_setzero_pd();
+            state[gi].tally[k] = _mm256_setzero_si256();
+        }
+    if (n <= 0) return;
+    __m256d W[kVectors], mean[kVectors], S[kVectors];
+    for (int k = 0; k < kVectors; ++k) W[k] = mean[k] = S[k] = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0);
     // The updates over rows to .. from - 1 of block b, the last first.
     auto updates = [&](const RowBlock& b, int from, int to) {
@@ -204,78 +217,106 @@ __attribute__((target("avx2"))) void runGroup(const GroupLayout& g, int64_t n, d
             }
         }
     };
-    // Block k holds rows max(hi - kBlockRows, 0) .. hi - 1, hi = n - k * kBlockRows.
-    auto span = [&](int64_t hi, int64_t& lo) {
+    // Unit u is block u / count of group u % count; block b holds rows
+    // max(hi - kBlockRows, 0) .. hi - 1, hi = n - b * kBlockRows.
+    const int64_t units = (n + kBlockRows - 1) / kBlockRows * count;
+    auto rowsOf = [&](int64_t u, int64_t& lo) {
+        const int64_t hi = n - (u / count) * kBlockRows;
         lo = std::max<int64_t>(hi - kBlockRows, 0);
         return int(hi - lo);
     };
     int64_t lo = 0;
-    int count = n > 0 ? span(n, lo) : 0;
+    int rows = rowsOf(0, lo);
     buf[0].whole = true;
-    for (int k = 0; k < kVectors; ++k) fillRows<kWeighted>(g, buf[0], k, lo, count, tally[k]);
-    for (int blk = 0; count > 0; ++blk) {
-        const RowBlock& cur = buf[blk & 1];
-        RowBlock& next = buf[(blk + 1) & 1];
+    for (int k = 0; k < kVectors; ++k) fillRows<kWeighted>(groups[0], buf[0], k, lo, rows, state[0].tally[k]);
+    for (int64_t u = 0; u < units; ++u) {
+        const RowBlock& cur = buf[u & 1];
+        RowBlock& next = buf[(u + 1) & 1];
+        GroupState& st = state[kSingle ? 0 : u % count];
+        if (!kSingle)
+            for (int k = 0; k < kVectors; ++k) {
+                W[k] = st.W[k];
+                mean[k] = st.mean[k];
+                S[k] = st.S[k];
+            }
         int64_t nextLo = 0;
-        const int nextCount = lo > 0 ? span(lo, nextLo) : 0;
-        prefetchAhead(g, nextLo);
+        const bool more = u + 1 < units;
+        const int nextRows = more ? rowsOf(u + 1, nextLo) : 0;
+        const GroupLayout& ng = groups[kSingle ? 0 : (u + 1) % count];
+        GroupState& nst = state[kSingle ? 0 : (u + 1) % count];
+        if (more) prefetchAhead(ng, nextLo);
         // A share of this block's rows (from its last), then one vector of
-        // the next block.
-        int r = count;
-        if (nextCount > 0) {
+        // the next unit's block.
+        int r = rows;
+        if (more) {
             static_assert(kBlockRows % kVectors == 0, "rows shared evenly between the vectors of the next block");
             next.whole = true;
             for (int k = 0; k < kVectors; ++k) {
                 const int end = std::max(r - kBlockRows / kVectors, 0);
                 updates(cur, r, end);
                 r = end;
-                fillRows<kWeighted>(g, next, k, nextLo, nextCount, tally[k]);
+                fillRows<kWeighted>(ng, next, k, nextLo, nextRows, nst.tally[k]);
             }
         }
         updates(cur, r, 0);
+        if (!kSingle || !more)
+            for (int k = 0; k < kVectors; ++k) {
+                st.W[k] = W[k];
+                st.mean[k] = mean[k];
+                st.S[k] = S[k];
+            }
         lo = nextLo;
-        count = nextCount;
+        rows = nextRows;
     }
-    alignas(32) int64_t t[kWeightedSetsGroup];
-    for (int k = 0; k < kVectors; ++k) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(t + 4 * k), tally[k]);
-        _mm256_storeu_pd(Wl + 4 * k, W[k]);
-        _mm256_storeu_pd(meanl + 4 * k, mean[k]);
-        _mm256_storeu_pd(Sl + 4 * k, S[k]);
-    }
-    for (int j = 0; j < kWeightedSetsGroup; ++j) counted[j] = kWeighted ? t[j] : int64_t(Wl[j]);
 }
 
-__attribute__((target("avx2"))) void groupAvx2(const float* values, const float* weights, const float* weights2,
-                                              int64_t n, int64_t stride, int64_t sets, int64_t setStride,
-                                              float* out, int64_t outStride) {
-    GroupLayout g;
-    for (int j = 0; j < kWeightedSetsGroup; ++j) {
-        const int64_t s = j < sets ? j : 0;
-        g.v[j] = values + s * setStride;
-        g.w1[j] = weights ? weights + s * setStride : nullptr;
-        g.w2[j] = weights2 ? weights2 + s * setStride : nullptr;
+// Up to kWindowGroups * kWeightedSetsGroup sets, group after group.
+__attribute__((target("avx2"))) void groupsAvx2(const float* values, const float* weights, const float* weights2,
+                                               int64_t n, int64_t stride, int64_t sets, int64_t setStride,
+                                               float* out, int64_t outStride) {
+    GroupLayout groups[kWindowGroups] = {};
+    const int count = int((sets + kWeightedSetsGroup - 1) / kWeightedSetsGroup);
+    for (int gi = 0; gi < count; ++gi) {
+        GroupLayout& g = groups[gi];
+        const int64_t first = gi * kWeightedSetsGroup, inGroup = std::min(kWeightedSetsGroup, sets - first);
+        for (int j = 0; j < kWeightedSetsGroup; ++j) {
+            const int64_t s = first + (j < inGroup ? j : 0);
+            g.v[j] = values + s * setStride;
+            g.w1[j] = weights ? weights + s * setStride : nullptr;
+            g.w2[j] = weights2 ? weights2 + s * setStride : nullptr;
+        }
+        g.stride = stride;
+        g.contiguous = stride == 1;
+        g.adjacent = setStride == 1 && inGroup == kWeightedSetsGroup;
     }
-    g.stride = stride;
-    g.contiguous = stride == 1;
-    g.adjacent = setStride == 1 && sets == kWeightedSetsGroup;
-    int64_t counted[kWeightedSetsGroup];
-    double W[kWeightedSetsGroup], mean[kWeightedSetsGroup], S[kWeightedSetsGroup];
+    GroupState state[kWindowGroups];
     if (weights)
-        runGroup<true>(g, n, W, mean, S, counted);
+        (count == 1 ? runGroups<true, true> : runGroups<true, false>)(groups, count, n, state);
     else
-        runGroup<false>(g, n, W, mean, S, counted);
-    for (int j = 0; j < sets; ++j) {
-        if (counted[j] == 0) continue;
-        WeightedMoments m;
-        m.W = W[j];
-        m.mean = mean[j];
-        m.S = S[j];
-        m.n = counted[j];
-        float* o = out + j;
-        o[0] = float(m.mean);
-        o[outStride] = float(m.sampleSD());
-        o[2 * outStride] = float(m.n);
+        (count == 1 ? runGroups<false, true> : runGroups<false, false>)(groups, count, n, state);
+    for (int gi = 0; gi < count; ++gi) {
+        alignas(32) double W[kWeightedSetsGroup], mean[kWeightedSetsGroup], S[kWeightedSetsGroup];
+        alignas(32) int64_t t[kWeightedSetsGroup];
+        for (int k = 0; k < kVectors; ++k) {
+            _mm256_store_pd(W + 4 * k, state[gi].W[k]);
+            _mm256_store_pd(mean + 4 * k, state[gi].mean[k]);
+            _mm256_store_pd(S + 4 * k, state[gi].S[k]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(t + 4 * k), state[gi].tally[k]);
+        }
+        const int64_t first = gi * kWeightedSetsGroup, inGroup = std::min(kWeightedSetsGroup, sets - first);
+        for (int j = 0; j < inGroup; ++j) {
+            const int64_t counted = weights ? t[j] : int64_t(W[j]);
+            if (counted == 0) continue;
+            WeightedMoments m;
+            m.W = W[j];
+            m.mean = mean[j];
+            m.S = S[j];
+            m.n = counted;
+            float* o = out + first + j;
+            o[0] = float(m.mean);
+            o[outStride] = float(m.sampleSD());
+            o[2 * outStride] = float(m.n);
+        }
     }
 }
 
@@ -295,10 +336,13 @@ void doWeightedSetStatsGroup(const float* values, const float* weights, const fl
                              bool vectorised) {
 #if defined(__x86_64__)
     if (vectorised && haveAvx2()) {
-        for (int64_t j = 0; j < sets; j += kWeightedSetsGroup) {
-            const int64_t k = std::min<int64_t>(kWeightedSetsGroup, sets - j);
-            groupAvx2(values + j * setStride, weights ? weights + j * setStride : nullptr,
-                      weights2 ? weights2 + j * setStride : nullptr, n, stride, k, setStride, out + j, outStride);
+        // Contiguous sets one group at a time (each group's sets are streams
+        // of their own); sets side by side a window of groups at a time.
+        const int64_t window = kWeightedSetsGroup * (setStride == 1 ? kWindowGroups : 1);
+        for (int64_t j = 0; j < sets; j += window) {
+            const int64_t k = std::min<int64_t>(window, sets - j);
+            groupsAvx2(values + j * setStride, weights ? weights + j * setStride : nullptr,
+                       weights2 ? weights2 + j * setStride : nullptr, n, stride, k, setStride, out + j, outStride);
         }
         return;
     }
@@ -374,16 +418,22 @@ int runWeightedSets(const WeightedSetsCall& call) {
         weights = normalised.data();
     }
 
-    // One task per group of sets of every layer, the sets of a group side by
+    // Tasks of groups of sets of every layer, the sets of a group side by
     // side in vectors.
     const bool averaged = call.weightsGiven && w.layers() == 2 && L < 2;
     float* stats = out.data<float>();
     const int64_t groups = (sets + kWeightedSetsGroup - 1) / kWeightedSetsGroup;
     const int64_t n = call.perColumn ? R : C, stride = call.perColumn ? 1 : R;
     const int64_t setStride = call.perColumn ? R : 1;
-    parallelForWork(groups * L, R * C * L, [&](int64_t t) {
-        const int64_t layer = t / groups, first = (t % groups) * kWeightedSetsGroup;
-        const int64_t count = std::min(kWeightedSetsGroup, sets - first);
+    // Sets side by side go several groups to a task, as many as still leave
+    // every thread a task.
+    const int64_t window = call.perColumn ? 1
+                                          : std::clamp<int64_t>(groups * L / std::max(parallelThreads(), 1), 1,
+                                                                kWeightedSetsWindow);
+    const int64_t perTask = kWeightedSetsGroup * window, tasks = (sets + perTask - 1) / perTask;
+    parallelForWork(tasks * L, R * C * L, [&](int64_t t) {
+        const int64_t layer = t / tasks, first = (t % tasks) * perTask;
+        const int64_t count = std::min(perTask, sets - first);
         const int64_t start = layer * R * C + first * setStride;
         const float* w1 = weights ? weights + start : nullptr;
         const float* w2 = averaged ? weights + R * C + start : nullptr;

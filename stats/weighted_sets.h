@@ -33,6 +33,9 @@ void doWeightedSetStatsGroup(const float* values, const float* weights, const fl
                              bool vectorised = true);
 // Sets per group that doWeightedSetStatsGroup runs side by side.
 constexpr int64_t kWeightedSetsGroup = 16;
+// Groups of sets side by side (setStride 1) that it reads block by block in
+// turn, so that the rows of the matrix are read whole.
+constexpr int64_t kWeightedSetsWindow = 16;
 
 struct WeightedSetsCall {
     const char* operationName = "";
