@@ -324,9 +324,7 @@ int ExecuteOrvo_CrossingEnvelopeCues(Orvo_CrossingEnvelopeCuesParams* p) {
         bank.firstRow = range.first;
         bank.lastRow = range.specified ? range.last : R;
         parallelFor(2 * C, [&](int64_t col) {
-            std::vector<float> scratch(static_cast<size_t>(R));
-            getCrossingPaEnvelopes(col, bank, true, env.M, envTimes.data(), envLevels.data(), envCounts.data(),
-                                   scratch.data());
+            getCrossingPaEnvelopes(col, bank, true, env.M, envTimes.data(), envLevels.data(), envCounts.data());
         });
         env.times = envTimes.data();
         env.levels = envLevels.data();

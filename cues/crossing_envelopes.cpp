@@ -320,7 +320,7 @@ void writeEnvelopeColumn(float* to, const float* stage, const StagedRun* runs, i
 }
 
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,
-                           float* pa, float* counts, float* /*scratch*/) {
+                           float* pa, float* counts) {
     if (CheckAbort(0)) return 2;
     if (!hasFiniteFrequency(bank, column)) return 1;
     const size_t at = static_cast<size_t>(column * budget);

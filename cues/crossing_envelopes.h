@@ -69,9 +69,8 @@ void writeEnvelopeColumn(float* to, const float* stage, const StagedRun* runs, i
 
 // The same search reduced to times and Pa levels, into blocks of `budget`
 // rows per column (column c at c * budget): rows from the count on are NaN,
-// counts[column] is the count. `scratch` is not used (the search forms no
-// difference column) and may be null.
+// counts[column] is the count.
 int getCrossingPaEnvelopes(int64_t column, const FilterBank& bank, bool absolute, int64_t budget, float* times,
-                           float* pa, float* counts, float* scratch);
+                           float* pa, float* counts);
 
 }  // namespace orvo

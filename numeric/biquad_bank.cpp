@@ -627,6 +627,41 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     "vfmadd132pd %[" SB2 "], %[" UB2 "], %[" R "]\n\t"               \
     "vmulpd 128(%[g]), %[" R "], %[" R "]\n\t"                       \
     "vcvtpd2ps %[" R "], %x[" R "]\n\t"
+// The loop of turns inside the assembly, its addresses from `args` (see
+// TurnArgs; rax: the samples, r8..r11: the columns, rcx: the turns left,
+// rsi/rdi: four input samples of the next block a turn, widened through W).
+#define ORVO_ASM_TURNS_BEGIN(W)           \
+    "mov (%[args]), %%r8\n\t"             \
+    "mov 8(%[args]), %%r9\n\t"            \
+    "mov 16(%[args]), %%r10\n\t"          \
+    "mov 24(%[args]), %%r11\n\t"          \
+    "mov 32(%[args]), %%rsi\n\t"          \
+    "mov 40(%[args]), %%rdi\n\t"          \
+    "mov 48(%[args]), %%rcx\n\t"          \
+    "mov %[xp], %%rax\n"                  \
+    "1:\n\t"                              \
+    "vcvtps2pd (%%rsi), " W "\n\t"        \
+    "vmovapd " W ", (%%rdi)\n\t"
+#define ORVO_ASM_TURNS_END   \
+    "add $32, %%rax\n\t"     \
+    "add $16, %%r8\n\t"      \
+    "add $16, %%r9\n\t"      \
+    "add $16, %%r10\n\t"     \
+    "add $16, %%r11\n\t"     \
+    "add $16, %%rsi\n\t"     \
+    "add $32, %%rdi\n\t"     \
+    "dec %%rcx\n\t"          \
+    "jnz 1b"
+// Rows r0..r3 (four channels each) to columns 0..3 in r3, tx, r1, r2.
+#define ORVO_ASM_TRANSPOSE4                      \
+    "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"       \
+    "vunpckhps %x[r1], %x[r0], %x[r0]\n\t"       \
+    "vunpcklps %x[r3], %x[r2], %x[r1]\n\t"       \
+    "vunpckhps %x[r3], %x[r2], %x[r2]\n\t"       \
+    "vmovlhps %x[r1], %x[tx], %x[r3]\n\t"        \
+    "vmovhlps %x[tx], %x[r1], %x[tx]\n\t"        \
+    "vmovlhps %x[r2], %x[r0], %x[r1]\n\t"        \
+    "vmovhlps %x[r0], %x[r2], %x[r2]\n\t"
         static_assert(offsetof(PairGroup, d1) == 64 && offsetof(PairGroup, d2) == 96 &&
                       offsetof(PairGroup, gain) == 128);
         int i = 0;
@@ -653,41 +688,18 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     "vmovhps %x[tx], " OFF "(%%r9)\n\t"                         \
     "vmovlps %x[r1], " OFF "(%%r10)\n\t"                        \
     "vmovhps %x[r1], " OFF "(%%r11)\n\t"
-            // The turns, output rows 1-2 .. m-2 of the block at most. The
-            // loop runs inside the assembly, its addresses from `args`
-            // (rax: the samples, r8..r11: the columns, rcx: the turns left,
-            // rsi/rdi: four input samples of the next block a turn, widened
-            // into its buffer, or a scratch pair when the next block is
-            // too short).
+            // The turns, output rows 1-2 .. m-2 of the block at most.
             const int64_t turns = (m - 1) / 4;
             const TurnArgs args = turnArgs(n0, m, block, turns);
             register __m256d tx asm("ymm12"), r0 asm("ymm13"), r1 asm("ymm14");
-            asm("mov (%[args]), %%r8\n\t"
-                "mov 8(%[args]), %%r9\n\t"
-                "mov 16(%[args]), %%r10\n\t"
-                "mov 24(%[args]), %%r11\n\t"
-                "mov 32(%[args]), %%rsi\n\t"
-                "mov 40(%[args]), %%rdi\n\t"
-                "mov 48(%[args]), %%rcx\n\t"
-                "mov %[xp], %%rax\n"
-                "1:\n\t"
-                "vcvtps2pd (%%rsi), %%ymm15\n\t"
-                "vmovapd %%ymm15, (%%rdi)\n\t"
+            asm(ORVO_ASM_TURNS_BEGIN("%%ymm15")
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%%rax)", "r0", "va")
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%%rax)", "r1", "vb")
                 ORVO_ASM_STORE2("0")
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%%rax)", "r0", "va")
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%%rax)", "r1", "vb")
                 ORVO_ASM_STORE2("8")
-                "add $32, %%rax\n\t"
-                "add $16, %%r8\n\t"
-                "add $16, %%r9\n\t"
-                "add $16, %%r10\n\t"
-                "add $16, %%r11\n\t"
-                "add $16, %%rsi\n\t"
-                "add $32, %%rdi\n\t"
-                "dec %%rcx\n\t"
-                "jnz 1b"
+                ORVO_ASM_TURNS_END
                 : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
                   [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(va), [vb] "+x"(vb),
                   [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1)
@@ -708,8 +720,8 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
             // Four whole columns stored around the cache (all cores filling
             // a large output together): the second pair one sample behind
             // the first, each turn's four rows transposed into one 16-byte
-            // piece per column, the loop inside the assembly as above (r3
-            // widens the next block's samples before it takes its row).
+            // piece per column (r3 widens the next block's samples before
+            // it takes its row).
             const int64_t turns = m / 4;
             const TurnArgs args = turnArgs(n0, m, block, turns);
             register __m256d ru1 asm("ymm0") = u1, ru2 asm("ymm1") = u2, rs1 asm("ymm2") = s1, rs2 asm("ymm3") = s2;
@@ -718,42 +730,17 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
             register __m256d rv asm("ymm8") = v;
             register const __m256d rna1 asm("ymm9") = na1, rna2 asm("ymm10") = na2;
             register __m256d tx asm("ymm11"), r0 asm("ymm12"), r1 asm("ymm13"), r2 asm("ymm14"), r3 asm("ymm15");
-            asm("mov (%[args]), %%r8\n\t"
-                "mov 8(%[args]), %%r9\n\t"
-                "mov 16(%[args]), %%r10\n\t"
-                "mov 24(%[args]), %%r11\n\t"
-                "mov 32(%[args]), %%rsi\n\t"
-                "mov 40(%[args]), %%rdi\n\t"
-                "mov 48(%[args]), %%rcx\n\t"
-                "mov %[xp], %%rax\n"
-                "1:\n\t"
-                "vcvtps2pd (%%rsi), %[r3]\n\t"
-                "vmovapd %[r3], (%%rdi)\n\t"
+            asm(ORVO_ASM_TURNS_BEGIN("%[r3]")
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%%rax)", "r0", "v")
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%%rax)", "r1", "v")
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%%rax)", "r2", "v")
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%%rax)", "r3", "v")
-                "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"
-                "vunpckhps %x[r1], %x[r0], %x[r0]\n\t"
-                "vunpcklps %x[r3], %x[r2], %x[r1]\n\t"
-                "vunpckhps %x[r3], %x[r2], %x[r2]\n\t"
-                "vmovlhps %x[r1], %x[tx], %x[r3]\n\t"
-                "vmovhlps %x[tx], %x[r1], %x[tx]\n\t"
-                "vmovlhps %x[r2], %x[r0], %x[r1]\n\t"
-                "vmovhlps %x[r0], %x[r2], %x[r2]\n\t"
+                ORVO_ASM_TRANSPOSE4
                 "vmovntps %x[r3], (%%r8)\n\t"
                 "vmovntps %x[tx], (%%r9)\n\t"
                 "vmovntps %x[r1], (%%r10)\n\t"
                 "vmovntps %x[r2], (%%r11)\n\t"
-                "add $32, %%rax\n\t"
-                "add $16, %%r8\n\t"
-                "add $16, %%r9\n\t"
-                "add $16, %%r10\n\t"
-                "add $16, %%r11\n\t"
-                "add $16, %%rsi\n\t"
-                "add $32, %%rdi\n\t"
-                "dec %%rcx\n\t"
-                "jnz 1b"
+                ORVO_ASM_TURNS_END
                 : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
                   [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [v] "+x"(rv), [tx] "=&x"(tx),
                   [r0] "=&x"(r0), [r1] "=&x"(r1), [r2] "=&x"(r2), [r3] "=&x"(r3)
@@ -773,14 +760,7 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "8(%[xp])", "r1", "v")
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "16(%[xp])", "r2", "v")
                 ORVO_ASM_STEP("u2", "u1", "s2", "s1", "ub2", "ub1", "sb2", "sb1", "24(%[xp])", "r3", "v")
-                "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"
-                "vunpckhps %x[r1], %x[r0], %x[r0]\n\t"
-                "vunpcklps %x[r3], %x[r2], %x[r1]\n\t"
-                "vunpckhps %x[r3], %x[r2], %x[r2]\n\t"
-                "vmovlhps %x[r1], %x[tx], %x[r3]\n\t"
-                "vmovhlps %x[tx], %x[r1], %x[tx]\n\t"
-                "vmovlhps %x[r2], %x[r0], %x[r1]\n\t"
-                "vmovhlps %x[r0], %x[r2], %x[r2]"
+                ORVO_ASM_TRANSPOSE4
                 : [u1] "+x"(u1), [u2] "+x"(u2), [s1] "+x"(s1), [s2] "+x"(s2), [ub1] "+x"(u1b), [ub2] "+x"(u2b),
                   [sb1] "+x"(s1b), [sb2] "+x"(s2b), [v] "+x"(v), [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1),
                   [r2] "=&x"(r2), [r3] "=&x"(r3)
@@ -791,6 +771,9 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
                          _mm256_castps256_ps128(_mm256_castpd_ps(tx)), _mm256_castps256_ps128(_mm256_castpd_ps(r1)),
                          _mm256_castps256_ps128(_mm256_castpd_ps(r2)));
         }
+#undef ORVO_ASM_TRANSPOSE4
+#undef ORVO_ASM_TURNS_END
+#undef ORVO_ASM_TURNS_BEGIN
 #undef ORVO_ASM_STEP
 #undef ORVO_ASM_PAIR
         for (; i < m; ++i) {
