@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "filterbank/gammatone_design.h"
 #include "numeric/biquad_bank.h"
+#include "numeric/parallel.h"
 #include "tests/filterbank/scipy_reference.h"
 
 namespace orvo::test {
@@ -112,6 +114,38 @@ TEST(BiquadBank, LaneKernelsEqualTheScalarReference) {
                             1e-6 * (std::fabs(scalar.state[10 * k + i]) + 1e-30))
                     << pathName(path) << " channel " << k << " state " << i;
         }
+    }
+}
+
+TEST(BiquadBank, EveryStorePathGivesTheSameBits) {
+    // Four channels of a lane group stored as they are made (one thread),
+    // stored around the cache (several threads, columns on 16-byte
+    // boundaries) and one channel at a time must agree bit for bit, over
+    // several blocks and a ragged end, from a carried state.
+    const int64_t rows = 4096 + 7, stride = 4096 + 16;
+    auto x = noise(rows, 17);
+    auto coefs = gammatoneCoefs(48000, {90, 400, 1500, 6000, 11000, 200, 3000, 800, 9000});
+    const int64_t count = static_cast<int64_t>(coefs.size()) / 20;
+    auto run = [&](int threads, bool alone) {
+        std::vector<float> out(static_cast<size_t>(count * stride), 0.0f), state(static_cast<size_t>(count * 10));
+        for (size_t i = 0; i < state.size(); ++i) state[i] = 0.01f * static_cast<float>(i % 7);
+        std::vector<BiquadChannel> ch;
+        for (int64_t k = 0; k < count; ++k)
+            ch.push_back({coefs.data() + 20 * k, x.data(), out.data() + k * stride, state.data() + 10 * k, 0.5f});
+        setParallelThreads(threads);
+        if (alone)
+            for (auto& c : ch) filterBiquadChannels(&c, 1, rows);
+        else
+            filterBiquadChannels(ch.data(), count, rows);
+        setParallelThreads(0);
+        out.insert(out.end(), state.begin(), state.end());
+        return out;
+    };
+    const auto direct = run(1, false), streamed = run(4, false), alone = run(1, true);
+    ASSERT_EQ(direct.size(), streamed.size());
+    for (size_t i = 0; i < direct.size(); ++i) {
+        ASSERT_EQ(std::memcmp(&direct[i], &streamed[i], sizeof(float)), 0) << "value " << i;
+        ASSERT_EQ(std::memcmp(&direct[i], &alone[i], sizeof(float)), 0) << "value " << i;
     }
 }
 
