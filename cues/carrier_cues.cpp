@@ -14,6 +14,7 @@
 #include "cues/envelope_weights.h"
 #include "frame/host_interface.h"
 #include "frame/wave_helpers.h"
+#include "numeric/cpu_features.h"
 #include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
 #include "numeric/statistics.h"
@@ -40,15 +41,6 @@ constexpr float kQuiet = 2e-7f;
 
 inline float paToDB(float a) { return 20.0f * std::log10(a * 50000.0f); }
 inline float dBToPa(float e) { return static_cast<float>(std::pow(10.0, e / 20.0) * kRefPa); }
-
-bool cpuHasAvx2() {
-#if ORVO_CUES_AVX2
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
 
 // ---------------------------------------------------------------------------
 // Crossing detection.

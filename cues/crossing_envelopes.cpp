@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "frame/host_interface.h"
+#include "numeric/cpu_features.h"
 #include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
 
@@ -90,11 +91,6 @@ inline void recordExtremum(const Search& s, const EnvelopeRows& o, int64_t k, in
 }
 
 #if ORVO_ENVELOPE_AVX2
-
-bool haveAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 
 // Lanes 4h..4h+3 of v in double precision.
 ORVO_ENVELOPE_TARGET inline __m256d widenHalf(__m256 v, int h) {
@@ -228,7 +224,7 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
     const int64_t to = std::min<int64_t>(rows - 2, bank.lastRow);
     const int64_t limit = std::max<int64_t>(budget - 1, 0);
 #if ORVO_ENVELOPE_AVX2
-    const bool vector = haveAvx2();
+    const bool vector = cpuHasAvx2();
 #endif
     SlopeState st;
     int64_t k = 0;

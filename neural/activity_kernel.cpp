@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "numeric/cpu_features.h"
 #include "numeric/splines.h"
 #include "numeric/statistics.h"
 
@@ -22,11 +23,6 @@ constexpr float kNoneF = -std::numeric_limits<float>::infinity();
 // The inner loops over neurons, in AVX2 where the processor has it. Sums
 // are formed as products then additions, as the plain loops form them, so
 // both give the same values.
-bool haveAVX2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // Largest element, NaN skipped; -infinity when there is none.
 __attribute__((target("avx2"))) float largestAVX2(const float* v, int64_t n) {
     __m256 m = _mm256_set1_ps(kNoneF);
@@ -47,7 +43,7 @@ float largestPlain(const float* v, int64_t n) {
 }
 
 float largest(const float* v, int64_t n) {
-    const float m = haveAVX2() ? largestAVX2(v, n) : largestPlain(v, n);
+    const float m = cpuHasAvx2() ? largestAVX2(v, n) : largestPlain(v, n);
     return m == kNoneF ? kNaNf : m;
 }
 
@@ -59,7 +55,7 @@ __attribute__((target("avx2"))) void scaleAVX2(float* v, int64_t n, float s) {
 }
 
 void scale(float* v, int64_t n, float s) {
-    if (haveAVX2()) return scaleAVX2(v, n, s);
+    if (cpuHasAvx2()) return scaleAVX2(v, n, s);
     for (int64_t j = 0; j < n; ++j) v[j] *= s;
 }
 
@@ -102,7 +98,7 @@ __attribute__((target("avx2"))) void accumulatePairAVX2(float* __restrict L, flo
 // The same with L and R first multiplied by sL and sR (1 leaves them exact).
 void accumulatePair(float* __restrict L, float* __restrict R, const float* __restrict a, const float* __restrict b,
                     float w, int64_t n, float* mL, float* mR, float sL = 1, float sR = 1) {
-    if (haveAVX2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR, sL, sR);
+    if (cpuHasAvx2()) return accumulatePairAVX2(L, R, a, b, w, n, mL, mR, sL, sR);
     float xl = kNoneF, xr = kNoneF;
     for (int64_t j = 0; j < n; ++j) {
         L[j] = L[j] * sL + a[j] * w;
@@ -216,7 +212,7 @@ __attribute__((target("avx2"))) void foldAVX2(float* v, int64_t n, float peak) {
 }
 
 void fold(float* v, int64_t n, float peak) {
-    if (haveAVX2()) return foldAVX2(v, n, peak);
+    if (cpuHasAvx2()) return foldAVX2(v, n, peak);
     const float half = peak / 2;
     for (int64_t j = 0; j < n; ++j) v[j] = v[j] >= half ? peak - v[j] : v[j];   // NaN stays
 }

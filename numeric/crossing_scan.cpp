@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numeric/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define ORVO_SCAN_AVX2 1
@@ -56,11 +58,6 @@ int64_t differenceSignChangesScalar(const float* x, int64_t rows, int64_t i, int
 // Compiled for AVX2 alone (no FMA: nothing is fused, so every lane rounds as
 // the scalar code does) and chosen at run time.
 #define ORVO_SCAN_TARGET __attribute__((target("avx2,popcnt")))
-
-bool haveAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return yes;
-}
 
 // Appends base + the positions of mask's set bits to at[n...]; always stores
 // eight entries (the slack), counts only the set ones.
@@ -161,7 +158,7 @@ float differenceAt(const float* x, int64_t rows, int64_t i) {
 
 int64_t findSignChanges(const float* s, int64_t from, int64_t to, int32_t* at) {
 #if ORVO_SCAN_AVX2
-    if (haveAvx2()) return signChangesAvx2(s, from, to, at);
+    if (cpuHasAvx2()) return signChangesAvx2(s, from, to, at);
 #endif
     return signChangesScalar(s, from, from, to, at, 0);
 }
@@ -170,7 +167,7 @@ int64_t findDifferenceSignChanges(const float* x, int64_t rows, int64_t from, in
                                   int64_t* finiteThrough) {
     if (finiteThrough) *finiteThrough = from - 1;
 #if ORVO_SCAN_AVX2
-    if (haveAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at, finiteThrough);
+    if (cpuHasAvx2()) return differenceSignChangesAvx2(x, rows, from, to, at, finiteThrough);
 #endif
     return differenceSignChangesScalar(x, rows, from, from, to, at, 0);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "numeric/cpu_features.h"
+
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
 #define ORVO_PHASE_AVX2 1
@@ -72,15 +74,6 @@ inline bool unwrapOne(const float* x, const float* h, const float* phi, float* u
     c.prevH = h[i];
     u[i] = std::fma(static_cast<float>(c.periods), static_cast<float>(kPeriod), phi[i]);
     return true;
-}
-
-bool haveAvx2() {
-#if ORVO_PHASE_AVX2
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
-#else
-    return false;
-#endif
 }
 
 #if ORVO_PHASE_AVX2
@@ -296,11 +289,11 @@ ORVO_AVX2 void analyticMagnitudeAvx(const float* x, const float* h, float* E, in
 
 }  // namespace
 
-bool phaseKernelsVectorised() { return haveAvx2(); }
+bool phaseKernelsVectorised() { return cpuHasAvx2Fma(); }
 
 void analyticPhase(const float* x, const float* h, float* phi, int64_t n, bool exact) {
 #if ORVO_PHASE_AVX2
-    if (!exact && haveAvx2()) return analyticPhaseAvx(x, h, phi, n);
+    if (!exact && cpuHasAvx2Fma()) return analyticPhaseAvx(x, h, phi, n);
 #endif
     for (int64_t i = 0; i < n; ++i) phi[i] = exactPhase(x[i], h[i]);
 }
@@ -310,7 +303,7 @@ bool unwrapAnalyticPhase(const float* x, const float* h, const float* phi, float
     if (count <= 0) return true;
     if (exact) return unwrapExact(phi, u, count, carry);
 #if ORVO_PHASE_AVX2
-    if (haveAvx2()) return unwrapVectorAvx(x, h, phi, u, count, carry);
+    if (cpuHasAvx2Fma()) return unwrapVectorAvx(x, h, phi, u, count, carry);
 #endif
     for (int64_t i = 0; i < count; ++i)
         if (!unwrapOne(x, h, phi, u, i, carry)) return false;
@@ -319,7 +312,7 @@ bool unwrapAnalyticPhase(const float* x, const float* h, const float* phi, float
 
 void analyticMagnitude(const float* x, const float* h, float* E, int64_t n) {
 #if ORVO_PHASE_AVX2
-    if (haveAvx2()) return analyticMagnitudeAvx(x, h, E, n);
+    if (cpuHasAvx2Fma()) return analyticMagnitudeAvx(x, h, E, n);
 #endif
     for (int64_t i = 0; i < n; ++i) E[i] = std::sqrt(x[i] * x[i] + h[i] * h[i]);
 }
@@ -327,7 +320,7 @@ void analyticMagnitude(const float* x, const float* h, float* E, int64_t n) {
 void decibels20(const float* v, float ref, float* out, int64_t n) {
     if (n <= 0) return;
 #if ORVO_PHASE_AVX2
-    if (haveAvx2()) return decibelRatiosAvx(v, nullptr, ref, out, n);
+    if (cpuHasAvx2Fma()) return decibelRatiosAvx(v, nullptr, ref, out, n);
 #endif
     for (int64_t i = 0; i < n; ++i) out[i] = 20.0f * std::log10(v[i] / ref);
 }
@@ -335,7 +328,7 @@ void decibels20(const float* v, float ref, float* out, int64_t n) {
 void decibelRatios20(const float* a, const float* b, float* out, int64_t n) {
     if (n <= 0) return;
 #if ORVO_PHASE_AVX2
-    if (haveAvx2()) return decibelRatiosAvx(a, b, 1.0f, out, n);
+    if (cpuHasAvx2Fma()) return decibelRatiosAvx(a, b, 1.0f, out, n);
 #endif
     for (int64_t i = 0; i < n; ++i) out[i] = 20.0f * std::log10(a[i] / b[i]);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numeric/abort.h"
+#include "numeric/cpu_features.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -366,11 +367,6 @@ __attribute__((target("avx2"))) void groupWeightedAvx2(const GroupReader& g, int
         if (cnt[j] > 0) finishWeightedMoments(t3[j], t4[j], Wl[j], getSkew, getKurt, out + j);
 }
 
-bool haveAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 }  // namespace
 
 #pragma GCC pop_options
@@ -382,7 +378,7 @@ void WaveStatsGroup(const float* const* first, const float* const* weights, int6
     if (sets <= 0) return;
     n = std::max<int64_t>(n, 0);
 #if defined(__x86_64__)
-    if (haveAvx2() && sets <= kWaveStatsGroup) {
+    if (cpuHasAvx2() && sets <= kWaveStatsGroup) {
         // Lanes past the sets read the first set; their results are dropped.
         const int lanesUsed = sets > 4 ? kWaveStatsGroup : 4;
         const float* lanes[kWaveStatsGroup];

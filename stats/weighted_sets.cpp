@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "numeric/cpu_features.h"
 #include "numeric/parallel.h"
 #include "numeric/statistics.h"
 #include "frame/destination_plan.h"
@@ -320,11 +321,6 @@ __attribute__((target("avx2"))) void groupsAvx2(const float* values, const float
     }
 }
 
-bool haveAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 }  // namespace
 
 #pragma GCC pop_options
@@ -335,7 +331,7 @@ void doWeightedSetStatsGroup(const float* values, const float* weights, const fl
                              int64_t stride, int64_t sets, int64_t setStride, float* out, int64_t outStride,
                              bool vectorised) {
 #if defined(__x86_64__)
-    if (vectorised && haveAvx2()) {
+    if (vectorised && cpuHasAvx2()) {
         // Contiguous sets one group at a time (each group's sets are streams
         // of their own); sets side by side a window of groups at a time.
         const int64_t window = kWeightedSetsGroup * (setStride == 1 ? kWindowGroups : 1);
