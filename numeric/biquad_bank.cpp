@@ -588,17 +588,36 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     static_assert(sizeof(TurnArgs) == 56);
     alignas(32) static thread_local float spareIn[kBlock];
     alignas(32) static thread_local double spareOut[kBlock];
-    auto turnArgs = [&](int64_t n0, int m, int64_t block, int64_t turns) {
+    auto turnArgs = [&](int64_t row, int64_t n0, int m, int64_t block, int64_t turns) {
         const bool widen = std::min<int64_t>(kBlock, rows - n0 - m) >= 4 * turns;
-        return TurnArgs{{out[0] + n0 - 1, out[1] + n0 - 1, out[2] + n0 - 1, out[3] + n0 - 1},
-                        widen ? in + n0 + m : spareIn, widen ? xBuf[(block + 1) & 1] : spareOut, turns};
+        return TurnArgs{{out[0] + row, out[1] + row, out[2] + row, out[3] + row}, widen ? in + n0 + m : spareIn,
+                        widen ? xBuf[(block + 1) & 1] : spareOut, turns};
     };
     alignas(16) float o[kLanes];
     auto put = [&](int64_t n) {
         for (int l = 0; l < nl; ++l) out[l][n] = o[l];
     };
+    // The second pair alone, taking vIn and leaving output row n.
+#define ORVO_SECOND_ONLY(vIn, n)                                                                     \
+    do {                                                                                             \
+        ORVO_PAIR(u1b, u2b, s1b, s2b, (vIn));                                                        \
+        _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b), \
+                                                      _mm256_load_pd(g.gain))));                     \
+        put(n);                                                                                      \
+    } while (0)
+    // With four whole columns stored as they are made, the second pair runs
+    // two samples behind the first from here to the end (va = v at n-2,
+    // vb = v at n-1, n the first pair's next sample): the first pair takes
+    // sample 1 alone to open the lag, and the blocks start at sample 2.
+    const bool lagged = direct && rows >= 6;
+    __m256d va = v, vb = v;
+    if (lagged) {
+        ORVO_PAIR(u1, u2, s1, s2, _mm256_set1_pd(in[1]));
+        vb = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
+    }
+    bool open = lagged;
     AbortPoll abort;
-    for (int64_t n0 = 1, block = 0; n0 < rows; n0 += kBlock, ++block) {
+    for (int64_t n0 = lagged ? 2 : 1, block = 0; n0 < rows; n0 += kBlock, ++block) {
         const int m = static_cast<int>(std::min<int64_t>(kBlock, rows - n0));
         if (abort.due(m)) return;   // aborted: the call fails, nothing more is written
         double* const xd0 = xBuf[block & 1];
@@ -665,21 +684,17 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
         static_assert(offsetof(PairGroup, d1) == 64 && offsetof(PairGroup, d2) == 96 &&
                       offsetof(PairGroup, gain) == 128);
         int i = 0;
-        if (direct && m >= 5) {
+        if (open && m >= 4) {
             // Four whole columns stored as they are made: the second pair
-            // runs two samples behind the first (its input alternating
-            // between va and vb), so that it never waits for a v the first
-            // pair has only just made, and every two samples go to their
-            // columns at once (two rows interleaved: each column's pair of
-            // floats is one 8-byte store). Every value has a register of
-            // its own, the same from turn to turn. The first pair takes
-            // sample 0 alone to open the lag.
-            ORVO_PAIR(u1, u2, s1, s2, _mm256_broadcast_sd(xd0));
+            // two samples behind the first, so that it never waits for a v
+            // the first pair has only just made, and every two samples go
+            // to their columns at once (two rows interleaved: each column's
+            // pair of floats is one 8-byte store). Every value has a
+            // register of its own, the same from turn to turn.
             register __m256d ru1 asm("ymm0") = u1, ru2 asm("ymm1") = u2, rs1 asm("ymm2") = s1, rs2 asm("ymm3") = s2;
             register __m256d rub1 asm("ymm4") = u1b, rub2 asm("ymm5") = u2b, rsb1 asm("ymm6") = s1b,
                 rsb2 asm("ymm7") = s2b;
-            register __m256d va asm("ymm8") = v;
-            register __m256d vb asm("ymm9") = _mm256_fmadd_pd(_mm256_load_pd(g.d1), s1, u1);
+            register __m256d rva asm("ymm8") = va, rvb asm("ymm9") = vb;
             register const __m256d rna1 asm("ymm10") = na1, rna2 asm("ymm11") = na2;
 #define ORVO_ASM_STORE2(OFF)                                  \
     "vunpcklps %x[r1], %x[r0], %x[tx]\n\t"                      \
@@ -688,9 +703,9 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
     "vmovhps %x[tx], " OFF "(%%r9)\n\t"                         \
     "vmovlps %x[r1], " OFF "(%%r10)\n\t"                        \
     "vmovhps %x[r1], " OFF "(%%r11)\n\t"
-            // The turns, output rows 1-2 .. m-2 of the block at most.
-            const int64_t turns = (m - 1) / 4;
-            const TurnArgs args = turnArgs(n0, m, block, turns);
+            // The turns: output rows n0-2 .. n0+4*turns-3.
+            const int64_t turns = m / 4;
+            const TurnArgs args = turnArgs(n0 - 2, n0, m, block, turns);
             register __m256d tx asm("ymm12"), r0 asm("ymm13"), r1 asm("ymm14");
             asm(ORVO_ASM_TURNS_BEGIN("%%ymm15")
                 ORVO_ASM_STEP("u1", "u2", "s1", "s2", "ub1", "ub2", "sb1", "sb2", "(%%rax)", "r0", "va")
@@ -701,20 +716,22 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
                 ORVO_ASM_STORE2("8")
                 ORVO_ASM_TURNS_END
                 : [u1] "+x"(ru1), [u2] "+x"(ru2), [s1] "+x"(rs1), [s2] "+x"(rs2), [ub1] "+x"(rub1),
-                  [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(va), [vb] "+x"(vb),
+                  [ub2] "+x"(rub2), [sb1] "+x"(rsb1), [sb2] "+x"(rsb2), [va] "+x"(rva), [vb] "+x"(rvb),
                   [tx] "=&x"(tx), [r0] "=&x"(r0), [r1] "=&x"(r1)
-                : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0 + 1), [args] "r"(&args)
+                : [na1] "x"(rna1), [na2] "x"(rna2), [g] "r"(&g), [xp] "r"(xd0), [args] "r"(&args)
                 : "memory", "cc", "rax", "rcx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm15");
-            i = 1 + 4 * static_cast<int>(turns);
+            i = 4 * static_cast<int>(turns);
             if (args.src != spareIn) ahead = 4 * static_cast<int>(turns);
 #undef ORVO_ASM_STORE2
             u1 = ru1, u2 = ru2, s1 = rs1, s2 = rs2, u1b = rub1, u2b = rub2, s1b = rsb1, s2b = rsb2;
-            // Close the lag: the second pair takes va, one sample behind again.
-            ORVO_PAIR(u1b, u2b, s1b, s2b, va);
-            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
-                                                          _mm256_load_pd(g.gain))));
-            put(n0 + i - 2);
+            va = rva, vb = rvb;
+        }
+        if (open && i < m) {
+            // The end is near: close the lag (the second pair takes va, one
+            // sample behind again) for the last samples.
+            ORVO_SECOND_ONLY(va, n0 + i - 2);
             v = vb;
+            open = false;
         }
         if (!direct && nl == kLanes && m >= 4) {
             // Four whole columns stored around the cache (all cores filling
@@ -723,7 +740,7 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
             // piece per column (r3 widens the next block's samples before
             // it takes its row).
             const int64_t turns = m / 4;
-            const TurnArgs args = turnArgs(n0, m, block, turns);
+            const TurnArgs args = turnArgs(n0 - 1, n0, m, block, turns);
             register __m256d ru1 asm("ymm0") = u1, ru2 asm("ymm1") = u2, rs1 asm("ymm2") = s1, rs2 asm("ymm3") = s2;
             register __m256d rub1 asm("ymm4") = u1b, rub2 asm("ymm5") = u2b, rsb1 asm("ymm6") = s1b,
                 rsb2 asm("ymm7") = s2b;
@@ -785,11 +802,14 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
             put(n0 + i - 1);
         }
     }
+    if (open) {
+        // The lag still open at the end: the second pair takes va.
+        ORVO_SECOND_ONLY(va, rows - 2);
+        v = vb;
+    }
     // The last output: the second pair takes the first pair's last v.
-    ORVO_PAIR(u1b, u2b, s1b, s2b, v);
-    _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(_mm256_load_pd(g.d2), s1b, u1b),
-                                                  _mm256_load_pd(g.gain))));
-    put(rows - 1);
+    ORVO_SECOND_ONLY(v, rows - 1);
+#undef ORVO_SECOND_ONLY
     if (stream) _mm_sfence();
     _mm256_store_pd(g.u1, u1);
     _mm256_store_pd(g.u2, u2);
