@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/cpu_features.h"
 #include "numeric/parallel.h"
 
 #if defined(__x86_64__)
@@ -824,11 +825,6 @@ ORVO_AVX2 void runPairGroupAvx2(PairGroup& g, const float* in, int64_t rows, flo
 
 #undef ORVO_PAIR
 
-bool cpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-
 #endif
 
 void doPairGroup(const BiquadChannel* ch, int nl, int64_t rows, bool avx2, bool stream) {
@@ -915,7 +911,7 @@ void doBiquadCascade(const BiquadChannel& channel, int64_t rows) {
 
 const char* getBiquadLaneKernelName() {
 #if ORVO_BIQUAD_AVX2
-    if (cpuHasAvx2()) return "avx2+fma";
+    if (cpuHasAvx2Fma()) return "avx2+fma";
 #endif
     return "portable";
 }
@@ -924,7 +920,7 @@ void filterBiquadChannels(const BiquadChannel* channels, int64_t count, int64_t 
     if (count <= 0 || rows <= 0) return;
     bool avx2 = false;
 #if ORVO_BIQUAD_AVX2
-    avx2 = path == BiquadPath::Automatic && cpuHasAvx2();
+    avx2 = path == BiquadPath::Automatic && cpuHasAvx2Fma();
 #endif
     std::vector<Job> jobs;
     jobs.reserve(static_cast<size_t>(count));
