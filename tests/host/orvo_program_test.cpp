@@ -248,8 +248,9 @@ TEST_F(OrvoProgram, SigintStopsALongFilterBankCallInAScript) {
     ::close(errPipe[1]);
     std::string out, err;
     ASSERT_TRUE(Child::readUntil(outPipe[0], out, "ready\n", 60)) << out;
-    // Well into the call: on one core it runs for seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Into the call: on one core it runs for about half a second on a quiet
+    // machine, so the signal must come early.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto asked = std::chrono::steady_clock::now();
     ::kill(c.pid, SIGINT);
     bool sawError = Child::readUntil(errPipe[0], err, "\n", 30);
@@ -290,7 +291,7 @@ TEST_F(OrvoProgram, CtrlCAtTheTerminalStopsTheCallAndTheSessionGoesOn) {
     ASSERT_TRUE(Child::readUntil(master, seen, "pass 1", 60)) << seen;
     type("printf \"re\" + \"ady\\r\"; Orvo_FilterBankBiquad/DEST=bank cfs, coefs, sig\n");
     ASSERT_TRUE(Child::readUntil(master, seen, "ready", 60)) << seen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the call runs for about half a second
     type("\x03\x03\x03");       // Ctrl-C, three times: the call stops, the program stays
     ASSERT_TRUE(Child::readUntil(master, seen, "aborted by the user", 30)) << seen;
     // Each key waits for the prompt it brings back: text typed while the
