@@ -158,6 +158,8 @@ const char* opText(Op op) {
 // Limits that keep recursion on the stack: nesting of the text, and the
 // height of the tree evaluation walks.
 constexpr int kMaxNesting = 256;
+// The longest string an expression may make (64 MiB).
+constexpr size_t kMaxStringBytes = size_t(1) << 26;
 constexpr int kMaxHeight = 4000;
 
 struct Parser {
@@ -753,7 +755,18 @@ double num(const Node& n, Eval& e) {
 std::string str(const Node& n, Eval& e) {
     switch (n.op) {
         case Op::StrConst: return n.str;
-        case Op::Concat: return str(*n.kids[0], e) + str(*n.kids[1], e);
+        case Op::Concat: {
+            std::string a = str(*n.kids[0], e);
+            const std::string b = str(*n.kids[1], e);
+            // A string doubled line after line would otherwise grow until the
+            // process runs out of memory.
+            if (a.size() + b.size() > kMaxStringBytes) {
+                e.f.set(NOMEM, "a string of " + std::to_string(a.size() + b.size()) + " bytes is longer than the " +
+                                   std::to_string(kMaxStringBytes) + " a string may hold");
+                return {};
+            }
+            return a += b;
+        }
         case Op::Cond: return truth(num(*n.kids[0], e)) ? str(*n.kids[1], e) : str(*n.kids[2], e);
         case Op::Num2Str: return formatNumber(num(*n.kids[0], e));
         case Op::NameOfWave: return n.wave->name;

@@ -357,6 +357,18 @@ TEST_F(Commands, PathologicalExpressionsAreRefusedWithoutCrashing) {
     EXPECT_EQ(eval(conditionals), 7);
 }
 
+TEST_F(Commands, AStringDoubledOverAndOverStopsAtItsLimit) {
+    ASSERT_EQ(run("String s = \"ab\""), 0);
+    int rc = 0, doublings = 0;
+    while (doublings < 40 && (rc = run("s += s")) == 0) ++doublings;
+    EXPECT_EQ(rc, NOMEM) << host->lastError();
+    EXPECT_NE(host->lastError().find("longer than the 67108864"), std::string::npos) << host->lastError();
+    EXPECT_EQ(doublings, 25);                        // 2 bytes doubled 25 times is the 64 MiB the limit allows
+    EXPECT_EQ(eval("strlen(s)"), 67108864.0);        // the failed assignment kept the string it had
+    EXPECT_EQ(run("String t = s + \"x\""), NOMEM);   // one byte over is refused too
+    EXPECT_FALSE(host->hasVariable("t"));
+}
+
 TEST_F(Commands, ErrorLinesNameTheSourceAndLine) {
     EXPECT_EQ(host->execute("Variable a = 1\n\na = nosuch\na = 5", "run.orvo"), HOST_UNKNOWN_NAME);
     EXPECT_EQ(host->lastError(), "error 3002 at run.orvo:3: unknown name 'nosuch'");
