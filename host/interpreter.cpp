@@ -260,10 +260,11 @@ int cmdMake(Cmd& c) {
             double v;
             if (!c.acceptAssign()) return c.syntax("/Y needs '=' and a type code");
             if (c.number(v, true)) return c.f.code;
+            // Only a whole number in int's range is converted to one.
+            if (!(std::fabs(v) <= 65535) || v != std::trunc(v) || !isSupportedType(static_cast<int>(v)))
+                return c.fail(HOST_WRONG_WAVE_TYPE, "type " + formatNumber(v) + " is not supported");
             type = static_cast<int>(v);
             typeGiven = true;
-            if (v != type || !isSupportedType(type))
-                return c.fail(HOST_WRONG_WAVE_TYPE, "type " + formatNumber(v) + " is not supported");
         } else {
             return c.fail(HOST_UNKNOWN_FLAG, "unknown flag /" + fl);
         }

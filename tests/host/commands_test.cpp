@@ -297,6 +297,8 @@ TEST_F(Commands, BadInputFailsWithItsCodeAndChangesNothing) {
         {"Make/N=3 bad = p / nosuch", HOST_UNKNOWN_NAME, "nosuch"},
         {"Make/O w = w[p + 5]", HOST_INDEX_OUT_OF_RANGE, "'w'"},
         {"Make/D/T both", HOST_WRONG_WAVE_TYPE, "/D"},
+        {"Make/Y=1e300 huge", HOST_WRONG_WAVE_TYPE, "1e+300"},
+        {"Make/Y=2.5 frac", HOST_WRONG_WAVE_TYPE, "2.5"},
         {"Make 1abc", HOST_SYNTAX_ERROR, "name"},
         {"Make root:nofolder:x", HOST_NO_SUCH_FOLDER, "nofolder"},
         {"Make sin", HOST_BAD_NAME, "sin"},
