@@ -17,6 +17,7 @@
 #include "numeric/cpu_features.h"
 #include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
+#include "numeric/phase.h"
 #include "numeric/statistics.h"
 
 // The vector kernels below are compiled for AVX2 alone, without FMA: no
@@ -866,6 +867,36 @@ public:
 
     int64_t slopeSamples() const { return k_; }
 
+    // Whether write has anything to do: the envelope columns, the slopes or
+    // the crossing weights.
+    bool rowsWritten() const {
+        return (rules_.envelopeColumns && out_.envLeft) || rules_.slopes ||
+               (rules_.crossingWeights && out_.weights && L_.weights && R_.weights);
+    }
+
+    // Rows 0..count-1 of the ILD and ABL columns from both ears' levels, a
+    // whole column at a time: ILD = 20 log10(aR / aL), ABL 20 log10 of the
+    // sum (or mean) in units of 20 uPa; with limited levels NaN unless both
+    // levels are finite and below 100 Pa.
+    void levelColumns(const float* aL, const float* aR, int64_t count) const {
+        const PairingRules& rules = rules_;
+        const CueColumns& out = out_;
+        if (out.ild) decibelRatios20(aR, aL, out.ild, count);
+        if (out.abl) {
+            for (int64_t j = 0; j < count; ++j)
+                out.abl[j] = rules.meanABL ? static_cast<float>(static_cast<double>(aR[j] + aL[j]) * 0.5 * 50000.0)
+                                           : (aR[j] + aL[j]) * 50000.0f;
+            decibels20(out.abl, 1.0f, out.abl, count);
+        }
+        if (!rules.limitLevels) return;
+        for (int64_t j = 0; j < count; ++j) {
+            const bool ok = std::isfinite(aL[j]) && std::isfinite(aR[j]) && aL[j] < 100.0f && aR[j] < 100.0f;
+            if (ok) continue;
+            if (out.ild) out.ild[j] = kNaN;
+            if (out.abl) out.abl[j] = kNaN;
+        }
+    }
+
     void write(int64_t j, const CueCrossings& c, float aL, float aR) {
         const CrossingList& L = L_;
         const CrossingList& R = R_;
@@ -882,17 +913,6 @@ public:
             else if (j >= 2) out.envRight[j] = out.envRight[j - 1];
         }
         if (rules.slopes) writeSlopes(j, c, aL, aR, eL, eR);
-        const bool levelsOk = !rules.limitLevels || (std::isfinite(aL) && std::isfinite(aR) && aL < 100.0f &&
-                                                     aR < 100.0f);
-        if (out.ild) out.ild[j] = levelsOk ? 20.0f * std::log10(aR / aL) : kNaN;
-        if (out.abl) {
-            float abl;
-            if (rules.meanABL)
-                abl = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
-            else
-                abl = 20.0f * std::log10((aR + aL) * 50000.0f);
-            out.abl[j] = levelsOk ? abl : kNaN;
-        }
         if (rules.crossingWeights && out.weights && L.weights && R.weights) {
             const CrossingList& own = leftCrosses ? L : R;
             const CrossingList& other = leftCrosses ? R : L;
@@ -1043,20 +1063,58 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
 
     if (rules.levels) otherLevels(lists, cues, count, s);
     LevelWriter writer(lists, rules, out);
-    const float* ownValues[2] = {lists.right.values, lists.left.values};
-    for (int64_t j = 0; j < count; ++j) {
-        const CueCrossings& c = cues[j];
-        // Level a of the crossing ear, b of the other, by index (see otherLevels).
-        float levels[2] = {0, 0};   // left, right
-        if (rules.levels) {
-            levels[!c.leftCrosses] = std::fabs(ownValues[c.leftCrosses][c.crossing]);
-            levels[c.leftCrosses] = std::fabs(s.levels[j]);
+    // Both ears' levels: the crossing ear's own crossing, the other's
+    // window spline, picked by index (see otherLevels).
+    s.levelL.resize(static_cast<size_t>(count));
+    s.levelR.resize(static_cast<size_t>(count));
+    float* aL = s.levelL.data();
+    float* aR = s.levelR.data();
+    if (rules.levels) {
+        const float* ownValues[2] = {lists.right.values, lists.left.values};
+        float* ears[2] = {aR, aL};
+        for (int64_t j = 0; j < count; ++j) {
+            const CueCrossings& c = cues[j];
+            ears[c.leftCrosses][j] = std::fabs(ownValues[c.leftCrosses][c.crossing]);
+            ears[!c.leftCrosses][j] = std::fabs(s.levels[j]);
         }
-        writer.write(j, c, levels[0], levels[1]);
+    } else {
+        std::fill(aL, aL + count, 0.0f);
+        std::fill(aR, aR + count, 0.0f);
     }
+    if (writer.rowsWritten())
+        for (int64_t j = 0; j < count; ++j) writer.write(j, cues[j], aL[j], aR[j]);
+    writer.levelColumns(aL, aR, count);
     if (slopeSamples) *slopeSamples = writer.slopeSamples();
     return count;
 }
+
+namespace {
+
+// The first i in from..to-1 with t[i-1] > t[i], or to: eight pairs at a
+// time, as they stand when asked.
+#if ORVO_CUES_AVX2
+ORVO_AVX2_FN int64_t firstDescentAvx2(const float* t, int64_t i, int64_t to) {
+    for (; i + 8 <= to; i += 8) {
+        const unsigned m = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i - 1), _mm256_loadu_ps(t + i), _CMP_GT_OQ)));
+        if (m) return i + __builtin_ctz(m);
+    }
+    for (; i < to; ++i)
+        if (t[i - 1] > t[i]) return i;
+    return to;
+}
+#endif
+
+int64_t firstDescent(const float* t, int64_t i, int64_t to) {
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2()) return firstDescentAvx2(t, i, to);
+#endif
+    for (; i < to; ++i)
+        if (t[i - 1] > t[i]) return i;
+    return to;
+}
+
+}  // namespace
 
 void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool moveSlopes, bool moveWeights) {
     float* cols[10];
@@ -1073,8 +1131,9 @@ void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool
     int64_t from = 1, to = count;
     for (int pass = 0; pass < passes && from < to; ++pass) {
         int64_t first = -1, last = -1;
-        for (int64_t i = from; i < to; ++i) {
-            if (!(t[i - 1] > t[i])) continue;
+        for (int64_t i = from;; ++i) {
+            i = firstDescent(t, i, to);
+            if (i >= to) break;
             std::swap(t[i - 1], t[i]);
             for (int q = 0; q < nc; ++q) std::swap(cols[q][i - 1], cols[q][i]);
             if (first < 0) first = i;
