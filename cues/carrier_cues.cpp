@@ -106,104 +106,163 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 #if ORVO_CUES_AVX2
 
-// Eight lanes' sign changes from a to b as bits.
-ORVO_AVX2_FN inline unsigned signChanges8(__m256 a, __m256 b) {
-    // Both non-zero and not NaN, and their sign bits differ.
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 nonZero = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_OQ), _mm256_cmp_ps(b, zero, _CMP_NEQ_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(nonZero, _mm256_xor_ps(a, b))));
+// Lanes' sign bits as row bits: bit 8q + k of the result is the sign bit of
+// lane k of v[q], rows 8q .. 8q + 7 of 32.
+ORVO_AVX2_FN inline uint32_t laneBits32(__m256i v0, __m256i v1, __m256i v2, __m256i v3) {
+    // The saturating packs keep each lane's sign and interleave the halves,
+    // which the permutation undoes.
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7))));
 }
 
-// Lane permutations that move the lanes of a mask to the front.
+ORVO_AVX2_FN inline uint64_t laneBits64(const __m256i* v) {
+    return laneBits32(v[0], v[1], v[2], v[3]) | static_cast<uint64_t>(laneBits32(v[4], v[5], v[6], v[7])) << 32;
+}
+
+// What the crossings of 64 rows depend on, a bit a row: the sample is loud
+// (|x| > 2e-7, not NaN) and finite, the detection value is neither 0 nor
+// NaN, and its sign bit.
+struct RowBits {
+    uint64_t loud = 0, finite = ~0ull, nonZero = ~0ull, sign = 0;
+};
+
+// The bits of rows i .. i+63: at the zero crossings the samples are their
+// own detection values (loud ones are neither 0 nor NaN); at the extrema the
+// detection values are Differentiate's central differences, formed as if
+// the samples were finite (the finite bits tell where they are not).
+template <bool kExtrema>
+ORVO_AVX2_FN inline RowBits rowBits(const float* x, int64_t i) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 quiet = _mm256_set1_ps(kQuiet);
+    __m256i loud[8], finite[8], nonZero[8], sign[8];
+    for (int q = 0; q < 8; ++q) {
+        const __m256 x0 = _mm256_loadu_ps(x + i + 8 * q), size = _mm256_and_ps(x0, magnitude);
+        loud[q] = _mm256_castps_si256(_mm256_cmp_ps(size, quiet, _CMP_GT_OQ));
+        if constexpr (kExtrema) {
+            const __m256 xm = _mm256_loadu_ps(x + i + 8 * q - 1), xp = _mm256_loadu_ps(x + i + 8 * q + 1);
+            const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), _mm256_sub_ps(xp, x0)),
+                                           _mm256_set1_ps(0.5f));
+            finite[q] = _mm256_castps_si256(
+                _mm256_cmp_ps(size, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ));
+            nonZero[q] = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_OQ));
+            sign[q] = _mm256_castps_si256(d);
+        } else {
+            sign[q] = _mm256_castps_si256(x0);
+        }
+    }
+    RowBits b;
+    b.loud = laneBits64(loud);
+    b.sign = laneBits64(sign);
+    if constexpr (kExtrema) {
+        b.finite = laneBits64(finite);
+        b.nonZero = laneBits64(nonZero);
+    }
+    return b;
+}
+
+// The rows of a word (bits of rows i .. i+63, with the words before and
+// after) whose crossing counts: the detection values at k and k+1 both
+// non-zero and of opposite signs, loud samples at k-1, k, k+1, and at the
+// extrema Differentiate's finite samples k-1 .. k+2.
+inline uint64_t crossingBits(const RowBits& before, const RowBits& b, const RowBits& after) {
+    const uint64_t loud = (b.loud << 1 | before.loud >> 63) & b.loud & (b.loud >> 1 | after.loud << 63);
+    const uint64_t finite = (b.finite << 1 | before.finite >> 63) & b.finite & (b.finite >> 1 | after.finite << 63) &
+                            (b.finite >> 2 | after.finite << 62);
+    const uint64_t nonZero = b.nonZero & (b.nonZero >> 1 | after.nonZero << 63);
+    return loud & finite & nonZero & (b.sign ^ (b.sign >> 1 | after.sign << 63));
+}
+
+// For each 8-bit mask, the positions of its set bits first (16 bits each).
 struct PackTable {
-    alignas(32) int32_t lanes[256][8];
+    alignas(16) int16_t lanes[256][8];
     constexpr PackTable() : lanes{} {
         for (int m = 0; m < 256; ++m) {
             int k = 0;
             for (int lane = 0; lane < 8; ++lane)
-                if (m >> lane & 1) lanes[m][k++] = lane;
+                if (m >> lane & 1) lanes[m][k++] = static_cast<int16_t>(lane);
         }
     }
 };
 constexpr PackTable kPack;
 
-// Lanes whose value is finite.
-ORVO_AVX2_FN inline __m256 finite8(__m256 v) {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    return _mm256_cmp_ps(_mm256_and_ps(v, magnitude), _mm256_set1_ps(std::numeric_limits<float>::infinity()),
-                         _CMP_LT_OQ);
-}
-
-// Differentiate's value from the samples before, at and after.
-ORVO_AVX2_FN inline __m256 difference8(__m256 prev, __m256 cur, __m256 next) {
-    const __m256 ok = _mm256_and_ps(_mm256_and_ps(finite8(prev), finite8(cur)), finite8(next));
-    const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(cur, prev), _mm256_sub_ps(next, cur)),
-                                   _mm256_set1_ps(0.5f));
-    return _mm256_and_ps(d, ok);
-}
-
-// The scan a stretch of rows at a time: the rows where the detection signal
-// changes sign are moved to the front of their eight lanes and stored with
-// the samples their crossings need (branch-free), then their crossings are
-// formed eight at a time as CrossingAppender::visit forms them, while the
-// list has room for eight more. At the zero crossings the signal is its own
-// detection signal (x[i] = a, x[i+1] = b).
+// The scan a stretch of rows at a time: the rows of the crossings that count
+// are collected from the words' bits (branch-free), then their crossings
+// are formed eight at a time, as CrossingAppender::visit forms them, from
+// the samples around them (still in cache) while the list has room for
+// eight more.
 template <bool kExtrema>
 class VectorScan {
 public:
-    static constexpr int64_t kStretch = 2048;
+    static constexpr int64_t kWords = 32;   // 2048 rows
 
-    explicit VectorScan(CrossingAppender& list) : list_(list) {}
+    VectorScan(CrossingAppender& list, int64_t first) : list_(list), base_(first) {}
 
-    // Sign changes of lanes m between rows i + k and i + k + 1, with the
-    // detection values a, b and the samples x[i + k - 1], x[i + k], x[i + k + 1].
-    ORVO_AVX2_FN void note(int64_t i, unsigned m, __m256 a, __m256 b, __m256 xm, __m256 x0, __m256 xp) {
-        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_), _mm256_add_epi32(order, _mm256_set1_epi32(
-                                                                                              static_cast<int>(i - base_))));
-        _mm256_storeu_ps(a_ + n_, _mm256_permutevar8x32_ps(a, order));
-        _mm256_storeu_ps(b_ + n_, _mm256_permutevar8x32_ps(b, order));
-        _mm256_storeu_ps(xm_ + n_, _mm256_permutevar8x32_ps(xm, order));
-        if constexpr (kExtrema) {
-            _mm256_storeu_ps(x0_ + n_, _mm256_permutevar8x32_ps(x0, order));
-            _mm256_storeu_ps(xp_ + n_, _mm256_permutevar8x32_ps(xp, order));
+    // The crossings of rows i + k for the bits k of c.
+    ORVO_AVX2_FN void note(int64_t i, uint64_t c) {
+        if (words_ == kWords) {
+            flush();
+            base_ = i;
         }
-        n_ += __builtin_popcount(m);
+        // Byte q of c, sixteen times, is the offset of its entry in the
+        // table. (The count is kept apart: the vector stores might alias it.)
+        const char* table = reinterpret_cast<const char*>(kPack.lanes);
+        const __m128i at = _mm_set1_epi16(static_cast<int16_t>(i - base_));
+        int64_t n = n_;
+        for (int q = 0; q < 8; ++q) {
+            const uint64_t entry = (q == 0 ? c << 4 : c >> (8 * q - 4)) & 0xff0u;
+            const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(table + entry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows_ + n),
+                             _mm_add_epi16(order, _mm_add_epi16(at, _mm_set1_epi16(static_cast<int16_t>(8 * q)))));
+            n += __builtin_popcountll(entry);
+        }
+        n_ = n;
+        ++words_;
     }
-    // Forms the crossings noted since the stretch began, then starts the next at row next.
-    ORVO_AVX2_FN void flush(int64_t next) {
+    // Forms the crossings noted since the stretch began.
+    ORVO_AVX2_FN void flush() {
         for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k));
         n_ = 0;
-        base_ = next;
+        words_ = 0;
     }
-    int64_t base() const { return base_; }
 
 private:
     ORVO_AVX2_FN void form(int64_t k, int64_t lanes) {
         CrossingAppender& list = list_;
-        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(lanes)),
-                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k));
-        const __m256 a = _mm256_loadu_ps(a_ + k), b = _mm256_loadu_ps(b_ + k), xm = _mm256_loadu_ps(xm_ + k);
-        const __m256 x0 = kExtrema ? _mm256_loadu_ps(x0_ + k) : a, xp = kExtrema ? _mm256_loadu_ps(xp_ + k) : b;
-        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 quiet = _mm256_set1_ps(kQuiet);
-        const __m256 loud =
-            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(xm, magnitude), quiet, _CMP_GT_OQ),
-                                        _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), quiet, _CMP_GT_OQ)),
-                          _mm256_cmp_ps(_mm256_and_ps(xp, magnitude), quiet, _CMP_GT_OQ));
-        unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(loud, _mm256_castsi256_ps(valid))));
-        if (!m) return;
+        int16_t* r = rows_ + k;
+        for (int64_t q = lanes; q < 8; ++q) r[q] = r[0];
+        // x[r - 1 .. r + 2] of each row, one row a load, turned into vectors of
+        // x[r - 1], x[r], x[r + 1] and x[r + 2].
+        const float* x = list.x + base_;
+        __m256 y[4];
+        for (int q = 0; q < 4; ++q)
+            y[q] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x + r[q] - 1)),
+                                        _mm_loadu_ps(x + r[q + 4] - 1), 1);
+        const __m256d lo01 = _mm256_castps_pd(_mm256_unpacklo_ps(y[0], y[1])),
+                      hi01 = _mm256_castps_pd(_mm256_unpackhi_ps(y[0], y[1])),
+                      lo23 = _mm256_castps_pd(_mm256_unpacklo_ps(y[2], y[3])),
+                      hi23 = _mm256_castps_pd(_mm256_unpackhi_ps(y[2], y[3]));
+        const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(lo01, lo23)),
+                     x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(lo01, lo23)),
+                     xp = _mm256_castpd_ps(_mm256_unpacklo_pd(hi01, hi23));
+        __m256 a = x0, b = xp;
+        if constexpr (kExtrema) {
+            const __m256 xq = _mm256_castpd_ps(_mm256_unpackhi_pd(hi01, hi23));
+            const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
+            a = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
+            b = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
+        }
         if (list.count + 8 > list.capacity - 1) {
-            for (; m; m &= m - 1) {
-                const int q = __builtin_ctz(m);
-                list.visit(base_ + rows_[k + q], a_[k + q], b_[k + q]);
-            }
+            alignas(32) float av[8], bv[8];
+            _mm256_store_ps(av, a);
+            _mm256_store_ps(bv, b);
+            for (int64_t q = 0; q < lanes; ++q) list.visit(base_ + r[q], av[q], bv[q]);
             return;
         }
         const __m256 f = _mm256_div_ps(_mm256_xor_ps(a, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(b, a));
         const __m256d T = _mm256_set1_pd(list.T), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0),
                       half = _mm256_set1_pd(0.5), first = _mm256_set1_pd(static_cast<double>(base_));
+        const __m256i at = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)));
         const __m128 fh[2] = {_mm256_castps256_ps128(f), _mm256_extractf128_ps(f, 1)};
         const __m128 xmh[2] = {_mm256_castps256_ps128(xm), _mm256_extractf128_ps(xm, 1)};
         const __m128 x0h[2] = {_mm256_castps256_ps128(x0), _mm256_extractf128_ps(x0, 1)};
@@ -223,95 +282,53 @@ private:
                 _mm256_mul_pd(_mm256_add_pd(d2, d), _mm256_cvtps_pd(xph[q])));
             values[q] = _mm256_cvtpd_ps(_mm256_mul_pd(half, sum));
         }
-        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
-        _mm256_storeu_ps(list.times + list.count,
-                         _mm256_permutevar8x32_ps(_mm256_set_m128(times[1], times[0]), order));
-        _mm256_storeu_ps(list.values + list.count,
-                         _mm256_permutevar8x32_ps(_mm256_set_m128(values[1], values[0]), order));
+        _mm256_storeu_ps(list.times + list.count, _mm256_set_m128(times[1], times[0]));
+        _mm256_storeu_ps(list.values + list.count, _mm256_set_m128(values[1], values[0]));
         list.scribbled = std::max(list.scribbled, list.count + 8);
-        list.count += __builtin_popcount(m);
+        list.count += lanes;
     }
 
     CrossingAppender& list_;
-    int64_t base_ = 0;
+    int64_t base_;
     int64_t n_ = 0;
-    alignas(32) int32_t rows_[kStretch + 8];
-    alignas(32) float a_[kStretch + 8], b_[kStretch + 8], xm_[kStretch + 8];
-    alignas(32) float x0_[kExtrema ? kStretch + 8 : 1], xp_[kExtrema ? kStretch + 8 : 1];
+    int64_t words_ = 0;
+    alignas(32) int16_t rows_[64 * kWords + 8];   // from base_
 };
 
-ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
+// Rows from .. to a word of 64 at a time while the word after the current
+// one may be read (its last sample is x[i + 128]); returns the first row
+// not scanned.
+template <bool kExtrema>
+ORVO_AVX2_FN int64_t scanWords(const float* x, int64_t rows, int64_t from, int64_t to, CrossingAppender& list) {
     int64_t i = from;
-    if (s == list.x) {
-        VectorScan<false> scan(list);
-        scan.flush(i);
-        for (; i + 7 <= to; i += 8) {
-            if (i + 8 - scan.base() > VectorScan<false>::kStretch) scan.flush(i);
-            if ((i & 8) == 0 && i + 1024 < to) _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
-            const __m256 a = _mm256_loadu_ps(s + i), b = _mm256_loadu_ps(s + i + 1);
-            scan.note(i, signChanges8(a, b), a, b, _mm256_loadu_ps(s + i - 1), a, b);
-        }
-        scan.flush(i);
+    const int64_t last = std::min(to - 63, rows - 129);   // last row a word may start at
+    if (i > last) return i;
+    VectorScan<kExtrema> scan(list, i);
+    RowBits before, b = rowBits<kExtrema>(x, i);
+    before.loud = std::fabs(x[i - 1]) > kQuiet ? 1ull << 63 : 0;
+    if (kExtrema) before.finite = std::isfinite(x[i - 1]) ? 1ull << 63 : 0;
+    for (; i <= last; i += 64) {
+        const RowBits after = rowBits<kExtrema>(x, i + 64);
+        scan.note(i, crossingBits(before, b, after));
+        before = b;
+        b = after;
     }
+    scan.flush();
+    return i;
+}
+
+ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t rows, int64_t from, int64_t to, CrossingAppender& list) {
+    int64_t i = from;
+    if (s == list.x) i = scanWords<false>(s, rows, from, to, list);
     for (; i <= to; ++i)
         if (signChange(s[i], s[i + 1])) list.visit(i, s[i], s[i + 1]);
     return list.count;
 }
 
-// Whether x[from .. to-1] are all finite (x - x is 0 for them, NaN else).
-ORVO_AVX2_FN inline bool allFinite(const float* x, int64_t from, int64_t to) {
-    __m256 any = _mm256_setzero_ps();
-    int64_t i = from;
-    for (; i + 8 <= to; i += 8) {
-        const __m256 v = _mm256_loadu_ps(x + i);
-        any = _mm256_or_ps(any, _mm256_sub_ps(v, v));
-    }
-    bool finite = _mm256_testz_si256(_mm256_castps_si256(any), _mm256_castps_si256(any));
-    for (; i < to; ++i) finite = finite && std::isfinite(x[i]);
-    return finite;
-}
-
-// Rows i .. i+7 of a stretch at the extrema: Differentiate at i + k and
-// i + k + 1, sharing their terms; its non-finite test only where a sample
-// of the stretch is not finite.
-template <bool kChecked>
-ORVO_AVX2_FN inline void noteExtrema8(VectorScan<true>& scan, const float* x, int64_t i) {
-    const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i), xp = _mm256_loadu_ps(x + i + 1),
-                 xq = _mm256_loadu_ps(x + i + 2);
-    const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
-    __m256 da = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
-    __m256 db = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
-    if constexpr (kChecked) {
-        const __m256 fm = finite8(xm), f0 = finite8(x0), fp = finite8(xp), fq = finite8(xq);
-        da = _mm256_and_ps(da, _mm256_and_ps(_mm256_and_ps(fm, f0), fp));
-        db = _mm256_and_ps(db, _mm256_and_ps(_mm256_and_ps(f0, fp), fq));
-    }
-    const unsigned m = signChanges8(da, db);
-    if (m) scan.note(i, m, da, db, xm, x0, xp);
-}
-
 // The crossings of the first difference, formed on the way.
 ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
                                      CrossingAppender& list) {
-    VectorScan<true> scan(list);
-    int64_t i = from;
-    scan.flush(i);
-    const int64_t end = std::min(to - 7, rows - 10);   // last row a block of eight may start at
-    while (i <= end) {
-        // A stretch of whole blocks; the samples it reads are i - 1 .. last + 9.
-        const int64_t last = std::min(end, i + VectorScan<true>::kStretch - 8);
-        const int64_t blocks = (last - i) / 8 + 1;
-        // The next stretch is fetched while this one is worked on (its
-        // finiteness test would otherwise wait on memory alone).
-        const bool finite = allFinite(x, i - 1, i + 8 * blocks + 2);
-        constexpr int64_t kAhead = VectorScan<true>::kStretch;
-        for (int64_t b = 0; b < blocks; ++b, i += 8) {
-            if ((b & 1) == 0 && i + kAhead < rows) _mm_prefetch(reinterpret_cast<const char*>(x + i + kAhead), _MM_HINT_T0);
-            if (finite) noteExtrema8<false>(scan, x, i);
-            else noteExtrema8<true>(scan, x, i);
-        }
-        scan.flush(i);
-    }
+    int64_t i = scanWords<true>(x, rows, from, to, list);
     for (; i <= to; ++i) {
         const float da = differenceAt(x, rows, i), db = differenceAt(x, rows, i + 1);
         if (signChange(da, db)) list.visit(i, da, db);
@@ -763,7 +780,7 @@ int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64
     const int64_t to = std::min<int64_t>(rows - 2, lastRow);
     CrossingAppender list{x, T, capacity, times, values};
 #if ORVO_CUES_AVX2
-    if (cpuHasAvx2()) return list.finish(scanAvx2(s, from, to, list));
+    if (cpuHasAvx2()) return list.finish(scanAvx2(s, rows, from, to, list));
 #endif
     return scanScalar(s, from, to, list);
 }
