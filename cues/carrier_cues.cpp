@@ -17,6 +17,7 @@
 #include "numeric/cpu_features.h"
 #include "numeric/crossing_scan.h"
 #include "numeric/interpolation.h"
+#include "numeric/phase.h"
 #include "numeric/statistics.h"
 
 // The vector kernels below are compiled for AVX2 alone, without FMA: no
@@ -105,104 +106,163 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 #if ORVO_CUES_AVX2
 
-// Eight lanes' sign changes from a to b as bits.
-ORVO_AVX2_FN inline unsigned signChanges8(__m256 a, __m256 b) {
-    // Both non-zero and not NaN, and their sign bits differ.
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 nonZero = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_OQ), _mm256_cmp_ps(b, zero, _CMP_NEQ_OQ));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(nonZero, _mm256_xor_ps(a, b))));
+// Lanes' sign bits as row bits: bit 8q + k of the result is the sign bit of
+// lane k of v[q], rows 8q .. 8q + 7 of 32.
+ORVO_AVX2_FN inline uint32_t laneBits32(__m256i v0, __m256i v1, __m256i v2, __m256i v3) {
+    // The saturating packs keep each lane's sign and interleave the halves,
+    // which the permutation undoes.
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7))));
 }
 
-// Lane permutations that move the lanes of a mask to the front.
+ORVO_AVX2_FN inline uint64_t laneBits64(const __m256i* v) {
+    return laneBits32(v[0], v[1], v[2], v[3]) | static_cast<uint64_t>(laneBits32(v[4], v[5], v[6], v[7])) << 32;
+}
+
+// What the crossings of 64 rows depend on, a bit a row: the sample is loud
+// (|x| > 2e-7, not NaN) and finite, the detection value is neither 0 nor
+// NaN, and its sign bit.
+struct RowBits {
+    uint64_t loud = 0, finite = ~0ull, nonZero = ~0ull, sign = 0;
+};
+
+// The bits of rows i .. i+63: at the zero crossings the samples are their
+// own detection values (loud ones are neither 0 nor NaN); at the extrema the
+// detection values are Differentiate's central differences, formed as if
+// the samples were finite (the finite bits tell where they are not).
+template <bool kExtrema>
+ORVO_AVX2_FN inline RowBits rowBits(const float* x, int64_t i) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 quiet = _mm256_set1_ps(kQuiet);
+    __m256i loud[8], finite[8], nonZero[8], sign[8];
+    for (int q = 0; q < 8; ++q) {
+        const __m256 x0 = _mm256_loadu_ps(x + i + 8 * q), size = _mm256_and_ps(x0, magnitude);
+        loud[q] = _mm256_castps_si256(_mm256_cmp_ps(size, quiet, _CMP_GT_OQ));
+        if constexpr (kExtrema) {
+            const __m256 xm = _mm256_loadu_ps(x + i + 8 * q - 1), xp = _mm256_loadu_ps(x + i + 8 * q + 1);
+            const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), _mm256_sub_ps(xp, x0)),
+                                           _mm256_set1_ps(0.5f));
+            finite[q] = _mm256_castps_si256(
+                _mm256_cmp_ps(size, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ));
+            nonZero[q] = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_OQ));
+            sign[q] = _mm256_castps_si256(d);
+        } else {
+            sign[q] = _mm256_castps_si256(x0);
+        }
+    }
+    RowBits b;
+    b.loud = laneBits64(loud);
+    b.sign = laneBits64(sign);
+    if constexpr (kExtrema) {
+        b.finite = laneBits64(finite);
+        b.nonZero = laneBits64(nonZero);
+    }
+    return b;
+}
+
+// The rows of a word (bits of rows i .. i+63, with the words before and
+// after) whose crossing counts: the detection values at k and k+1 both
+// non-zero and of opposite signs, loud samples at k-1, k, k+1, and at the
+// extrema Differentiate's finite samples k-1 .. k+2.
+inline uint64_t crossingBits(const RowBits& before, const RowBits& b, const RowBits& after) {
+    const uint64_t loud = (b.loud << 1 | before.loud >> 63) & b.loud & (b.loud >> 1 | after.loud << 63);
+    const uint64_t finite = (b.finite << 1 | before.finite >> 63) & b.finite & (b.finite >> 1 | after.finite << 63) &
+                            (b.finite >> 2 | after.finite << 62);
+    const uint64_t nonZero = b.nonZero & (b.nonZero >> 1 | after.nonZero << 63);
+    return loud & finite & nonZero & (b.sign ^ (b.sign >> 1 | after.sign << 63));
+}
+
+// For each 8-bit mask, the positions of its set bits first (16 bits each).
 struct PackTable {
-    alignas(32) int32_t lanes[256][8];
+    alignas(16) int16_t lanes[256][8];
     constexpr PackTable() : lanes{} {
         for (int m = 0; m < 256; ++m) {
             int k = 0;
             for (int lane = 0; lane < 8; ++lane)
-                if (m >> lane & 1) lanes[m][k++] = lane;
+                if (m >> lane & 1) lanes[m][k++] = static_cast<int16_t>(lane);
         }
     }
 };
 constexpr PackTable kPack;
 
-// Lanes whose value is finite.
-ORVO_AVX2_FN inline __m256 finite8(__m256 v) {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    return _mm256_cmp_ps(_mm256_and_ps(v, magnitude), _mm256_set1_ps(std::numeric_limits<float>::infinity()),
-                         _CMP_LT_OQ);
-}
-
-// Differentiate's value from the samples before, at and after.
-ORVO_AVX2_FN inline __m256 difference8(__m256 prev, __m256 cur, __m256 next) {
-    const __m256 ok = _mm256_and_ps(_mm256_and_ps(finite8(prev), finite8(cur)), finite8(next));
-    const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(cur, prev), _mm256_sub_ps(next, cur)),
-                                   _mm256_set1_ps(0.5f));
-    return _mm256_and_ps(d, ok);
-}
-
-// The scan a stretch of rows at a time: the rows where the detection signal
-// changes sign are moved to the front of their eight lanes and stored with
-// the samples their crossings need (branch-free), then their crossings are
-// formed eight at a time as CrossingAppender::visit forms them, while the
-// list has room for eight more. At the zero crossings the signal is its own
-// detection signal (x[i] = a, x[i+1] = b).
+// The scan a stretch of rows at a time: the rows of the crossings that count
+// are collected from the words' bits (branch-free), then their crossings
+// are formed eight at a time, as CrossingAppender::visit forms them, from
+// the samples around them (still in cache) while the list has room for
+// eight more.
 template <bool kExtrema>
 class VectorScan {
 public:
-    static constexpr int64_t kStretch = 2048;
+    static constexpr int64_t kWords = 32;   // 2048 rows
 
-    explicit VectorScan(CrossingAppender& list) : list_(list) {}
+    VectorScan(CrossingAppender& list, int64_t first) : list_(list), base_(first) {}
 
-    // Sign changes of lanes m between rows i + k and i + k + 1, with the
-    // detection values a, b and the samples x[i + k - 1], x[i + k], x[i + k + 1].
-    ORVO_AVX2_FN void note(int64_t i, unsigned m, __m256 a, __m256 b, __m256 xm, __m256 x0, __m256 xp) {
-        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows_ + n_), _mm256_add_epi32(order, _mm256_set1_epi32(
-                                                                                              static_cast<int>(i - base_))));
-        _mm256_storeu_ps(a_ + n_, _mm256_permutevar8x32_ps(a, order));
-        _mm256_storeu_ps(b_ + n_, _mm256_permutevar8x32_ps(b, order));
-        _mm256_storeu_ps(xm_ + n_, _mm256_permutevar8x32_ps(xm, order));
-        if constexpr (kExtrema) {
-            _mm256_storeu_ps(x0_ + n_, _mm256_permutevar8x32_ps(x0, order));
-            _mm256_storeu_ps(xp_ + n_, _mm256_permutevar8x32_ps(xp, order));
+    // The crossings of rows i + k for the bits k of c.
+    ORVO_AVX2_FN void note(int64_t i, uint64_t c) {
+        if (words_ == kWords) {
+            flush();
+            base_ = i;
         }
-        n_ += __builtin_popcount(m);
+        // Byte q of c, sixteen times, is the offset of its entry in the
+        // table. (The count is kept apart: the vector stores might alias it.)
+        const char* table = reinterpret_cast<const char*>(kPack.lanes);
+        const __m128i at = _mm_set1_epi16(static_cast<int16_t>(i - base_));
+        int64_t n = n_;
+        for (int q = 0; q < 8; ++q) {
+            const uint64_t entry = (q == 0 ? c << 4 : c >> (8 * q - 4)) & 0xff0u;
+            const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(table + entry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows_ + n),
+                             _mm_add_epi16(order, _mm_add_epi16(at, _mm_set1_epi16(static_cast<int16_t>(8 * q)))));
+            n += __builtin_popcountll(entry);
+        }
+        n_ = n;
+        ++words_;
     }
-    // Forms the crossings noted since the stretch began, then starts the next at row next.
-    ORVO_AVX2_FN void flush(int64_t next) {
+    // Forms the crossings noted since the stretch began.
+    ORVO_AVX2_FN void flush() {
         for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k));
         n_ = 0;
-        base_ = next;
+        words_ = 0;
     }
-    int64_t base() const { return base_; }
 
 private:
     ORVO_AVX2_FN void form(int64_t k, int64_t lanes) {
         CrossingAppender& list = list_;
-        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(lanes)),
-                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows_ + k));
-        const __m256 a = _mm256_loadu_ps(a_ + k), b = _mm256_loadu_ps(b_ + k), xm = _mm256_loadu_ps(xm_ + k);
-        const __m256 x0 = kExtrema ? _mm256_loadu_ps(x0_ + k) : a, xp = kExtrema ? _mm256_loadu_ps(xp_ + k) : b;
-        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 quiet = _mm256_set1_ps(kQuiet);
-        const __m256 loud =
-            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(xm, magnitude), quiet, _CMP_GT_OQ),
-                                        _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), quiet, _CMP_GT_OQ)),
-                          _mm256_cmp_ps(_mm256_and_ps(xp, magnitude), quiet, _CMP_GT_OQ));
-        unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(loud, _mm256_castsi256_ps(valid))));
-        if (!m) return;
+        int16_t* r = rows_ + k;
+        for (int64_t q = lanes; q < 8; ++q) r[q] = r[0];
+        // x[r - 1 .. r + 2] of each row, one row a load, turned into vectors of
+        // x[r - 1], x[r], x[r + 1] and x[r + 2].
+        const float* x = list.x + base_;
+        __m256 y[4];
+        for (int q = 0; q < 4; ++q)
+            y[q] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(x + r[q] - 1)),
+                                        _mm_loadu_ps(x + r[q + 4] - 1), 1);
+        const __m256d lo01 = _mm256_castps_pd(_mm256_unpacklo_ps(y[0], y[1])),
+                      hi01 = _mm256_castps_pd(_mm256_unpackhi_ps(y[0], y[1])),
+                      lo23 = _mm256_castps_pd(_mm256_unpacklo_ps(y[2], y[3])),
+                      hi23 = _mm256_castps_pd(_mm256_unpackhi_ps(y[2], y[3]));
+        const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(lo01, lo23)),
+                     x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(lo01, lo23)),
+                     xp = _mm256_castpd_ps(_mm256_unpacklo_pd(hi01, hi23));
+        __m256 a = x0, b = xp;
+        if constexpr (kExtrema) {
+            const __m256 xq = _mm256_castpd_ps(_mm256_unpackhi_pd(hi01, hi23));
+            const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
+            a = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
+            b = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
+        }
         if (list.count + 8 > list.capacity - 1) {
-            for (; m; m &= m - 1) {
-                const int q = __builtin_ctz(m);
-                list.visit(base_ + rows_[k + q], a_[k + q], b_[k + q]);
-            }
+            alignas(32) float av[8], bv[8];
+            _mm256_store_ps(av, a);
+            _mm256_store_ps(bv, b);
+            for (int64_t q = 0; q < lanes; ++q) list.visit(base_ + r[q], av[q], bv[q]);
             return;
         }
         const __m256 f = _mm256_div_ps(_mm256_xor_ps(a, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(b, a));
         const __m256d T = _mm256_set1_pd(list.T), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0),
                       half = _mm256_set1_pd(0.5), first = _mm256_set1_pd(static_cast<double>(base_));
+        const __m256i at = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)));
         const __m128 fh[2] = {_mm256_castps256_ps128(f), _mm256_extractf128_ps(f, 1)};
         const __m128 xmh[2] = {_mm256_castps256_ps128(xm), _mm256_extractf128_ps(xm, 1)};
         const __m128 x0h[2] = {_mm256_castps256_ps128(x0), _mm256_extractf128_ps(x0, 1)};
@@ -222,95 +282,53 @@ private:
                 _mm256_mul_pd(_mm256_add_pd(d2, d), _mm256_cvtps_pd(xph[q])));
             values[q] = _mm256_cvtpd_ps(_mm256_mul_pd(half, sum));
         }
-        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPack.lanes[m]));
-        _mm256_storeu_ps(list.times + list.count,
-                         _mm256_permutevar8x32_ps(_mm256_set_m128(times[1], times[0]), order));
-        _mm256_storeu_ps(list.values + list.count,
-                         _mm256_permutevar8x32_ps(_mm256_set_m128(values[1], values[0]), order));
+        _mm256_storeu_ps(list.times + list.count, _mm256_set_m128(times[1], times[0]));
+        _mm256_storeu_ps(list.values + list.count, _mm256_set_m128(values[1], values[0]));
         list.scribbled = std::max(list.scribbled, list.count + 8);
-        list.count += __builtin_popcount(m);
+        list.count += lanes;
     }
 
     CrossingAppender& list_;
-    int64_t base_ = 0;
+    int64_t base_;
     int64_t n_ = 0;
-    alignas(32) int32_t rows_[kStretch + 8];
-    alignas(32) float a_[kStretch + 8], b_[kStretch + 8], xm_[kStretch + 8];
-    alignas(32) float x0_[kExtrema ? kStretch + 8 : 1], xp_[kExtrema ? kStretch + 8 : 1];
+    int64_t words_ = 0;
+    alignas(32) int16_t rows_[64 * kWords + 8];   // from base_
 };
 
-ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t from, int64_t to, CrossingAppender& list) {
+// Rows from .. to a word of 64 at a time while the word after the current
+// one may be read (its last sample is x[i + 128]); returns the first row
+// not scanned.
+template <bool kExtrema>
+ORVO_AVX2_FN int64_t scanWords(const float* x, int64_t rows, int64_t from, int64_t to, CrossingAppender& list) {
     int64_t i = from;
-    if (s == list.x) {
-        VectorScan<false> scan(list);
-        scan.flush(i);
-        for (; i + 7 <= to; i += 8) {
-            if (i + 8 - scan.base() > VectorScan<false>::kStretch) scan.flush(i);
-            if ((i & 8) == 0 && i + 1024 < to) _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
-            const __m256 a = _mm256_loadu_ps(s + i), b = _mm256_loadu_ps(s + i + 1);
-            scan.note(i, signChanges8(a, b), a, b, _mm256_loadu_ps(s + i - 1), a, b);
-        }
-        scan.flush(i);
+    const int64_t last = std::min(to - 63, rows - 129);   // last row a word may start at
+    if (i > last) return i;
+    VectorScan<kExtrema> scan(list, i);
+    RowBits before, b = rowBits<kExtrema>(x, i);
+    before.loud = std::fabs(x[i - 1]) > kQuiet ? 1ull << 63 : 0;
+    if (kExtrema) before.finite = std::isfinite(x[i - 1]) ? 1ull << 63 : 0;
+    for (; i <= last; i += 64) {
+        const RowBits after = rowBits<kExtrema>(x, i + 64);
+        scan.note(i, crossingBits(before, b, after));
+        before = b;
+        b = after;
     }
+    scan.flush();
+    return i;
+}
+
+ORVO_AVX2_FN int64_t scanAvx2(const float* s, int64_t rows, int64_t from, int64_t to, CrossingAppender& list) {
+    int64_t i = from;
+    if (s == list.x) i = scanWords<false>(s, rows, from, to, list);
     for (; i <= to; ++i)
         if (signChange(s[i], s[i + 1])) list.visit(i, s[i], s[i + 1]);
     return list.count;
 }
 
-// Whether x[from .. to-1] are all finite (x - x is 0 for them, NaN else).
-ORVO_AVX2_FN inline bool allFinite(const float* x, int64_t from, int64_t to) {
-    __m256 any = _mm256_setzero_ps();
-    int64_t i = from;
-    for (; i + 8 <= to; i += 8) {
-        const __m256 v = _mm256_loadu_ps(x + i);
-        any = _mm256_or_ps(any, _mm256_sub_ps(v, v));
-    }
-    bool finite = _mm256_testz_si256(_mm256_castps_si256(any), _mm256_castps_si256(any));
-    for (; i < to; ++i) finite = finite && std::isfinite(x[i]);
-    return finite;
-}
-
-// Rows i .. i+7 of a stretch at the extrema: Differentiate at i + k and
-// i + k + 1, sharing their terms; its non-finite test only where a sample
-// of the stretch is not finite.
-template <bool kChecked>
-ORVO_AVX2_FN inline void noteExtrema8(VectorScan<true>& scan, const float* x, int64_t i) {
-    const __m256 xm = _mm256_loadu_ps(x + i - 1), x0 = _mm256_loadu_ps(x + i), xp = _mm256_loadu_ps(x + i + 1),
-                 xq = _mm256_loadu_ps(x + i + 2);
-    const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
-    __m256 da = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
-    __m256 db = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
-    if constexpr (kChecked) {
-        const __m256 fm = finite8(xm), f0 = finite8(x0), fp = finite8(xp), fq = finite8(xq);
-        da = _mm256_and_ps(da, _mm256_and_ps(_mm256_and_ps(fm, f0), fp));
-        db = _mm256_and_ps(db, _mm256_and_ps(_mm256_and_ps(f0, fp), fq));
-    }
-    const unsigned m = signChanges8(da, db);
-    if (m) scan.note(i, m, da, db, xm, x0, xp);
-}
-
 // The crossings of the first difference, formed on the way.
 ORVO_AVX2_FN int64_t scanExtremaAvx2(const float* x, int64_t rows, int64_t from, int64_t to,
                                      CrossingAppender& list) {
-    VectorScan<true> scan(list);
-    int64_t i = from;
-    scan.flush(i);
-    const int64_t end = std::min(to - 7, rows - 10);   // last row a block of eight may start at
-    while (i <= end) {
-        // A stretch of whole blocks; the samples it reads are i - 1 .. last + 9.
-        const int64_t last = std::min(end, i + VectorScan<true>::kStretch - 8);
-        const int64_t blocks = (last - i) / 8 + 1;
-        // The next stretch is fetched while this one is worked on (its
-        // finiteness test would otherwise wait on memory alone).
-        const bool finite = allFinite(x, i - 1, i + 8 * blocks + 2);
-        constexpr int64_t kAhead = VectorScan<true>::kStretch;
-        for (int64_t b = 0; b < blocks; ++b, i += 8) {
-            if ((b & 1) == 0 && i + kAhead < rows) _mm_prefetch(reinterpret_cast<const char*>(x + i + kAhead), _MM_HINT_T0);
-            if (finite) noteExtrema8<false>(scan, x, i);
-            else noteExtrema8<true>(scan, x, i);
-        }
-        scan.flush(i);
-    }
+    int64_t i = scanWords<true>(x, rows, from, to, list);
     for (; i <= to; ++i) {
         const float da = differenceAt(x, rows, i), db = differenceAt(x, rows, i + 1);
         if (signChange(da, db)) list.visit(i, da, db);
@@ -455,130 +473,197 @@ struct Avx2Partners {
 
 // The window's cubic at x from its second derivatives (splint of the
 // natural spline, the end interval's cubic beyond the knots).
-float evaluateWindow(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, const double* y2, float x) {
+float evaluateWindow(const float* t, const float* levels, int64_t n, const double* y2, float x) {
     float y2f[9];
     for (int64_t i = 0; i < n; ++i) y2f[i] = static_cast<float>(y2[i]);
     float value = kNaN;
-    splint(-1, t + k0, terms.levels.data() + k0, y2f, n, &value, x, false);
+    splint(-1, t, levels, y2f, n, &value, x, false);
     return value;
 }
 
-// The natural spline through window knots k0 .. k0+n-1 of a list with its
-// knot terms, at x: the second derivatives by one forward sweep and back
-// substitution, then the cubic of the interval holding x (the end interval's
-// cubic beyond the knots). NaN for fewer than 2 knots or a zero-width interval.
-float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, float xf) {
+// The natural spline through the n window knots (times t, levels, and their
+// knot terms' (sig, rhs) pairs from the window's first knot on) at x: the
+// second derivatives by one forward sweep and back substitution, then the
+// cubic of the interval holding x (the end interval's cubic beyond the
+// knots). NaN for fewer than 2 knots or a zero-width interval.
+float windowSplineAt(const float* t, const float* levels, const double* sigRhs, int64_t n, float xf) {
     if (n < 2 || std::isnan(xf)) return kNaN;
-    const double* terms2 = terms.sigRhs.data() + 2 * k0;
     double y2[9], u[9];
     y2[0] = 0, u[0] = 0;
     for (int64_t i = 1; i < n - 1; ++i) {
-        const double sig = terms2[2 * i], rhs = terms2[2 * i + 1];
+        const double sig = sigRhs[2 * i], rhs = sigRhs[2 * i + 1];
         const double inv = 1.0 / (sig * y2[i - 1] + 2.0);
         y2[i] = (sig - 1.0) * inv;
         u[i] = (rhs - sig * u[i - 1]) * inv;
     }
     y2[n - 1] = 0;
     for (int64_t k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
-    return evaluateWindow(t, terms, k0, n, y2, xf);
+    return evaluateWindow(t, levels, n, y2, xf);
 }
 
-// A level to be interpolated once the pairing is done.
+// A level to be interpolated once the pairing is done: its window's knot
+// times, levels and knot terms from the window's first knot on.
 struct LevelRequest {
     const float* times;
-    const SplineKnotTerms* terms;
-    int64_t first;   // window's first knot
-    int64_t n;       // knots
+    const float* levels;
+    const double* sigRhs;
     float x;
+    int32_t n;   // knots
 };
+
+float windowSplineAt(const LevelRequest& r) { return windowSplineAt(r.times, r.levels, r.sigRhs, r.n, r.x); }
 
 #if ORVO_CUES_AVX2
 
-// windowSplineAt for 4 G windows of n >= 3 knots, one a lane, G vectors of
-// four side by side so that their division chains overlap. The interval of
-// x is the count of inner knots not above it wherever those knots are in
-// order (what the bisection finds then); other lanes bisect.
-template <int G>
-ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
-    constexpr int kLanes = 4 * G;
-    const double* terms2[kLanes];   // each window's (sig, rhs) pairs
-    for (int k = 0; k < kLanes; ++k) terms2[k] = r[k].terms->sigRhs.data() + 2 * r[k].first;
-    __m256d y2[9][G], u[9][G];
+// Two floats from p in the low half of a vector, two from q in the high.
+ORVO_AVX2_FN inline __m128 floatPairs(const float* p, const float* q) {
+    return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                        reinterpret_cast<const __m64*>(q));
+}
+
+// The window cubic of four lanes at x from the interval's knots (a0, a1),
+// levels and second derivatives (as floats), into out[0..3].
+ORVO_AVX2_FN inline void intervalCubic4(__m256d x, __m256d a0, __m256d a1, __m256d ylo, __m256d yhi, __m256d zlo,
+                                        __m256d zhi, float* out) {
+    zlo = _mm256_cvtps_pd(_mm256_cvtpd_ps(zlo));
+    zhi = _mm256_cvtps_pd(_mm256_cvtpd_ps(zhi));
+    const __m256d h = _mm256_sub_pd(a1, a0);
+    const __m256d a = _mm256_div_pd(_mm256_sub_pd(a1, x), h);
+    const __m256d b = _mm256_div_pd(_mm256_sub_pd(x, a0), h);
+    const __m256d ca = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, a), a), a);
+    const __m256d cb = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), b), b);
+    const __m256d linear = _mm256_add_pd(_mm256_mul_pd(a, ylo), _mm256_mul_pd(b, yhi));
+    const __m256d curve = _mm256_add_pd(_mm256_mul_pd(ca, zlo), _mm256_mul_pd(cb, zhi));
+    __m256d v = _mm256_add_pd(linear, _mm256_div_pd(_mm256_mul_pd(curve, _mm256_mul_pd(h, h)), _mm256_set1_pd(6.0)));
+    // A zero-width interval, or x NaN, gives NaN.
+    const __m256d bad =
+        _mm256_or_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd(x, x, _CMP_UNORD_Q));
+    v = _mm256_blendv_pd(v, _mm256_set1_pd(kNaND), bad);
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(v));
+}
+
+// The interval of x among the N knots X as the bisection finds it: the
+// count of inner knots not above x wherever those knots are in order.
+template <int N>
+ORVO_AVX2_FN inline int64_t windowInterval(const float* X, float xf) {
+    // Bit q - 1: knot q (1 .. N-2) not above x (read eight knots on).
+    const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(
+                                _mm256_cmp_ps(_mm256_loadu_ps(X), _mm256_set1_ps(xf), _CMP_NGT_UQ))) >>
+                            1) &
+                           ((1u << (N - 2)) - 1u);
+    if ((below & (below + 1)) == 0) return __builtin_popcount(below);
+    const double x = xf;
+    int64_t a = 0, b = N - 1;
+    while (b - a > 1) {
+        const int64_t mid = (b + a) >> 1;
+        if (static_cast<double>(X[mid]) > x) b = mid;
+        else a = mid;
+    }
+    return a;
+}
+
+// windowSplineAt for 4 G windows of N knots, one a lane, G vectors of four
+// side by side so that their division chains overlap; every second
+// derivative stays in a register. Mostly x lies in the window's centre
+// interval (knots c, c+1): four lanes that do, as the bisection's steps
+// tell, read their knots at once; other groups find each lane's interval.
+template <int N, int G>
+ORVO_AVX2_FN void windowSplines(const LevelRequest* r, float* out) {
+    constexpr int c = (N - 1) / 2;
+    __m256d y2[N][G], u[N - 1][G];
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+#pragma GCC unroll 4
     for (int g = 0; g < G; ++g) y2[0][g] = u[0][g] = _mm256_setzero_pd();
-    for (int64_t i = 1; i < n - 1; ++i)
+#pragma GCC unroll 8
+    for (int i = 1; i < N - 1; ++i)
+#pragma GCC unroll 4
         for (int g = 0; g < G; ++g) {
             const int k = 4 * g;
             // Lanes (0, 2) and (1, 3) side by side, then their sig and rhs apart.
-            const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k] + 2 * i)),
-                                                   _mm_loadu_pd(terms2[k + 2] + 2 * i), 1);
-            const __m256d c = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k + 1] + 2 * i)),
-                                                   _mm_loadu_pd(terms2[k + 3] + 2 * i), 1);
-            const __m256d s = _mm256_unpacklo_pd(a, c), h = _mm256_unpackhi_pd(a, c);
+            const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(r[k].sigRhs + 2 * i)),
+                                                   _mm_loadu_pd(r[k + 2].sigRhs + 2 * i), 1);
+            const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(r[k + 1].sigRhs + 2 * i)),
+                                                   _mm_loadu_pd(r[k + 3].sigRhs + 2 * i), 1);
+            const __m256d s = _mm256_unpacklo_pd(a, b), h = _mm256_unpackhi_pd(a, b);
             const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(s, y2[i - 1][g]), two));
             y2[i][g] = _mm256_mul_pd(_mm256_sub_pd(s, one), inv);
             u[i][g] = _mm256_mul_pd(_mm256_sub_pd(h, _mm256_mul_pd(s, u[i - 1][g])), inv);
         }
-    alignas(32) double y2s[9][kLanes];
-    for (int g = 0; g < G; ++g) y2[n - 1][g] = _mm256_setzero_pd();
-    for (int64_t k = n - 2; k >= 0; --k)
-        for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
-    for (int64_t k = 0; k < n; ++k)
-        for (int g = 0; g < G; ++g) _mm256_store_pd(y2s[k] + 4 * g, _mm256_cvtps_pd(_mm256_cvtpd_ps(y2[k][g])));
 
-    int64_t lo[kLanes];   // each window's interval
-    for (int k = 0; k < kLanes; ++k) {
-        const float* X = r[k].times + r[k].first;
-        const double x = r[k].x;
-        // Bit q - 1: knot q (1 .. n-2) not above x (read eight knots on).
-        const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(
-                                    _mm256_loadu_ps(X), _mm256_set1_ps(r[k].x), _CMP_NGT_UQ))) >> 1) &
-                               ((1u << (n - 2)) - 1u);
-        if ((below & (below + 1)) == 0) {
-            lo[k] = __builtin_popcount(below);
-        } else {
-            int64_t a = 0, b = n - 1;
-            while (b - a > 1) {
-                const int64_t mid = (b + a) >> 1;
-                if (static_cast<double>(X[mid]) > x) b = mid;
-                else a = mid;
-            }
-            lo[k] = a;
-        }
-    }
+    // The centre intervals' knots and levels: (start, end) of lanes 0, 1
+    // and of 2, 3, then the starts and ends apart.
+    __m128 xs[G], t0[G], t1[G], l0[G], l1[G];
+    unsigned centred = 0;   // bit g: every lane of group g in its centre interval
+#pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-        // The lanes' knots and second derivatives put together in registers
-        // (four scalar stores read back as one vector would stall).
-        const int k = 4 * g;
-        const float* X[4];
-        const float* Y[4];
-        for (int q = 0; q < 4; ++q) {
-            X[q] = r[k + q].times + r[k + q].first + lo[k + q];
-            Y[q] = r[k + q].terms->levels.data() + r[k + q].first + lo[k + q];
+        const LevelRequest* q = r + 4 * g;
+        const __m128 t01 = floatPairs(q[0].times + c, q[1].times + c), t23 = floatPairs(q[2].times + c, q[3].times + c);
+        const __m128 l01 = floatPairs(q[0].levels + c, q[1].levels + c),
+                     l23 = floatPairs(q[2].levels + c, q[3].levels + c);
+        xs[g] = _mm_setr_ps(q[0].x, q[1].x, q[2].x, q[3].x);
+        t0[g] = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0));
+        t1[g] = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1));
+        l0[g] = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0));
+        l1[g] = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1));
+        // The bisection ends at knots c, c+1 when every knot it reads on
+        // the way is (not) above x as its side asks.
+        __m128 on = _mm_and_ps(_mm_cmp_ps(t0[g], xs[g], _CMP_NGT_UQ), _mm_cmp_ps(t1[g], xs[g], _CMP_GT_OQ));
+        int a = 0, b = N - 1;
+        while (b - a > 1) {
+            const int mid = (a + b) >> 1;
+            if (mid != c && mid != c + 1) {
+                const __m128 knot = _mm_setr_ps(q[0].times[mid], q[1].times[mid], q[2].times[mid], q[3].times[mid]);
+                on = _mm_and_ps(on, _mm_cmp_ps(knot, xs[g], mid < c ? _CMP_NGT_UQ : _CMP_GT_OQ));
+            }
+            if (mid <= c) a = mid;
+            else b = mid;
         }
-        const __m256d x = _mm256_cvtps_pd(_mm_setr_ps(r[k].x, r[k + 1].x, r[k + 2].x, r[k + 3].x));
-        const __m256d a0 = _mm256_cvtps_pd(_mm_setr_ps(X[0][0], X[1][0], X[2][0], X[3][0]));
-        const __m256d a1 = _mm256_cvtps_pd(_mm_setr_ps(X[0][1], X[1][1], X[2][1], X[3][1]));
-        const __m256d ylo = _mm256_cvtps_pd(_mm_setr_ps(Y[0][0], Y[1][0], Y[2][0], Y[3][0]));
-        const __m256d yhi = _mm256_cvtps_pd(_mm_setr_ps(Y[0][1], Y[1][1], Y[2][1], Y[3][1]));
-        const __m256d zlo = _mm256_setr_pd(y2s[lo[k]][k], y2s[lo[k + 1]][k + 1], y2s[lo[k + 2]][k + 2],
-                                           y2s[lo[k + 3]][k + 3]);
-        const __m256d zhi = _mm256_setr_pd(y2s[lo[k] + 1][k], y2s[lo[k + 1] + 1][k + 1], y2s[lo[k + 2] + 1][k + 2],
-                                           y2s[lo[k + 3] + 1][k + 3]);
-        const __m256d h = _mm256_sub_pd(a1, a0);
-        const __m256d a = _mm256_div_pd(_mm256_sub_pd(a1, x), h);
-        const __m256d b = _mm256_div_pd(_mm256_sub_pd(x, a0), h);
-        const __m256d ca = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, a), a), a);
-        const __m256d cb = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), b), b);
-        const __m256d linear = _mm256_add_pd(_mm256_mul_pd(a, ylo), _mm256_mul_pd(b, yhi));
-        const __m256d curve = _mm256_add_pd(_mm256_mul_pd(ca, zlo), _mm256_mul_pd(cb, zhi));
-        __m256d v =
-            _mm256_add_pd(linear, _mm256_div_pd(_mm256_mul_pd(curve, _mm256_mul_pd(h, h)), _mm256_set1_pd(6.0)));
-        // A zero-width interval, or x NaN, gives NaN.
-        const __m256d bad =
-            _mm256_or_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd(x, x, _CMP_UNORD_Q));
-        v = _mm256_blendv_pd(v, _mm256_set1_pd(kNaND), bad);
-        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(v));
+        centred |= (_mm_movemask_ps(on) == 0xf ? 1u : 0u) << g;
+    }
+
+    // Back substitution: to the centre knot, or to the first knot where a
+    // group finds its lanes' intervals.
+    for (int g = 0; g < G; ++g) y2[N - 1][g] = _mm256_setzero_pd();
+#pragma GCC unroll 8
+    for (int k = N - 2; k >= c; --k)
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
+    constexpr unsigned kAll = (1u << G) - 1u;
+    if (__builtin_expect(centred != kAll, 0))
+#pragma GCC unroll 8
+        for (int k = c - 1; k >= 0; --k)
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
+
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        const LevelRequest* q = r + 4 * g;
+        const __m256d x = _mm256_cvtps_pd(xs[g]);
+        if (__builtin_expect((centred >> g) & 1, 1)) {
+            intervalCubic4(x, _mm256_cvtps_pd(t0[g]), _mm256_cvtps_pd(t1[g]), _mm256_cvtps_pd(l0[g]),
+                           _mm256_cvtps_pd(l1[g]), y2[c][g], y2[c + 1][g], out + 4 * g);
+            continue;
+        }
+        // Each lane's interval, its knots, and its second derivatives picked
+        // from the registers.
+        alignas(32) int64_t lo[4];
+        for (int k = 0; k < 4; ++k) lo[k] = windowInterval<N>(q[k].times, q[k].x);
+        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo));
+        __m256d zlo = y2[0][g], zhi = y2[1][g];
+#pragma GCC unroll 8
+        for (int k = 1; k < N - 1; ++k) {
+            const __m256d m = _mm256_castsi256_pd(_mm256_cmpeq_epi64(at, _mm256_set1_epi64x(k)));
+            zlo = _mm256_blendv_pd(zlo, y2[k][g], m);
+            zhi = _mm256_blendv_pd(zhi, y2[k + 1][g], m);
+        }
+        const __m128 t01 = floatPairs(q[0].times + lo[0], q[1].times + lo[1]);
+        const __m128 t23 = floatPairs(q[2].times + lo[2], q[3].times + lo[3]);
+        const __m128 l01 = floatPairs(q[0].levels + lo[0], q[1].levels + lo[1]);
+        const __m128 l23 = floatPairs(q[2].levels + lo[2], q[3].levels + lo[3]);
+        intervalCubic4(x, _mm256_cvtps_pd(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm256_cvtps_pd(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1))),
+                       _mm256_cvtps_pd(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm256_cvtps_pd(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1))), zlo, zhi, out + 4 * g);
     }
 }
 
@@ -589,47 +674,74 @@ bool sameKnots(const LevelRequest* r, int64_t count, int64_t n) {
     return true;
 }
 
+// Runs of 16 or 4 windows of N knots from req[q] on: the requests done.
+template <int N>
+ORVO_AVX2_FN int64_t windowSplineRun(const LevelRequest* req, int64_t q, int64_t count, float* out) {
+    const int64_t from = q;
+    while (q + 16 <= count && sameKnots(req + q, 16, N)) {
+        windowSplines<N, 4>(req + q, out + q);
+        q += 16;
+    }
+    while (q + 4 <= count && sameKnots(req + q, 4, N)) {
+        windowSplines<N, 1>(req + q, out + q);
+        q += 4;
+    }
+    return q - from;
+}
+
 #endif
 
-// windowSplineAt for many windows: runs of equal size in vector lanes.
+// windowSplineAt for many windows: runs of 7 or 9 knots in vector lanes.
 void windowSplinesAt(const LevelRequest* req, int64_t count, float* out) {
     int64_t q = 0;
 #if ORVO_CUES_AVX2
     if (cpuHasAvx2())
         while (q + 4 <= count) {
             const int64_t n = req[q].n;
-            if (n >= 3 && q + 16 <= count && sameKnots(req + q, 16, n)) {
-                windowSplines<4>(req + q, n, out + q);
-                q += 16;
-            } else if (n >= 3 && sameKnots(req + q, 4, n)) {
-                windowSplines<1>(req + q, n, out + q);
-                q += 4;
+            const int64_t done = n == 7 ? windowSplineRun<7>(req, q, count, out)
+                                 : n == 9 ? windowSplineRun<9>(req, q, count, out)
+                                          : 0;
+            if (done) {
+                q += done;
             } else {
-                out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
+                out[q] = windowSplineAt(req[q]);
                 q += 1;
             }
         }
 #endif
-    for (; q < count; ++q) out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
+    for (; q < count; ++q) out[q] = windowSplineAt(req[q]);
 }
 
 #if ORVO_CUES_AVX2
 
-// Knot terms of knots i .. i+3 (1 <= i, i + 4 <= n - 1).
-ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sigRhs) {
-    const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
-                  xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
-    const __m256d am = _mm256_cvtps_pd(_mm_loadu_ps(lv + i - 1)), ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)),
-                  ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
-    const __m256d span = _mm256_sub_pd(xp, xm);
-    const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
-    const __m256d slope = _mm256_sub_pd(_mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi)),
-                                        _mm256_div_pd(_mm256_sub_pd(ai, am), _mm256_sub_pd(xi, xm)));
-    const __m256d rhs = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span);
-    // (sig, rhs) of knots i, i+1 and of i+2, i+3.
-    const __m256d lo = _mm256_unpacklo_pd(sig, rhs), hi = _mm256_unpackhi_pd(sig, rhs);
-    _mm256_storeu_pd(sigRhs + 2 * i, _mm256_permute2f128_pd(lo, hi, 0x20));
-    _mm256_storeu_pd(sigRhs + 2 * i + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+// Knot terms of knots 1 .. n-2, four at a time while whole fours remain;
+// returns the first knot not formed. Each segment's slope (from knot i to
+// i+1) is divided out once and serves both knots it joins.
+ORVO_AVX2_FN int64_t knotTerms4(const float* t, const float* lv, int64_t n, double* sigRhs) {
+    int64_t i = 1;
+    if (i + 4 > n - 1) return i;
+    // The slope of the segment before knot 1, in every lane.
+    __m256d before = _mm256_set1_pd((static_cast<double>(lv[1]) - lv[0]) /
+                                    (static_cast<double>(t[1]) - static_cast<double>(t[0])));
+    for (; i + 4 <= n - 1; i += 4) {
+        const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
+                      xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
+        const __m256d ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)), ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
+        const __m256d span = _mm256_sub_pd(xp, xm);
+        const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
+        // The slopes after knots i .. i+3, and before them: the last
+        // four's final lane, then the first three.
+        const __m256d after = _mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi));
+        const __m256d prior = _mm256_shuffle_pd(_mm256_permute2f128_pd(before, after, 0x21), after, 0x5);
+        const __m256d slope = _mm256_sub_pd(after, prior);
+        const __m256d rhs = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span);
+        before = after;
+        // (sig, rhs) of knots i, i+1 and of i+2, i+3.
+        const __m256d lo = _mm256_unpacklo_pd(sig, rhs), hi = _mm256_unpackhi_pd(sig, rhs);
+        _mm256_storeu_pd(sigRhs + 2 * i, _mm256_permute2f128_pd(lo, hi, 0x20));
+        _mm256_storeu_pd(sigRhs + 2 * i + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+    }
+    return i;
 }
 
 #endif
@@ -651,8 +763,7 @@ void getSplineKnotTerms(const float* times, const float* values, int64_t n, Spli
     sigRhs[0] = sigRhs[1] = sigRhs[2 * n - 2] = sigRhs[2 * n - 1] = kNaND;
     int64_t i = 1;
 #if ORVO_CUES_AVX2
-    if (cpuHasAvx2())
-        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sigRhs);
+    if (cpuHasAvx2()) i = knotTerms4(times, lv, n, sigRhs);
 #endif
     for (; i + 1 < n; ++i) {
         const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
@@ -669,7 +780,7 @@ int64_t findCarrierCrossings(const float* x, const float* s, int64_t rows, int64
     const int64_t to = std::min<int64_t>(rows - 2, lastRow);
     CrossingAppender list{x, T, capacity, times, values};
 #if ORVO_CUES_AVX2
-    if (cpuHasAvx2()) return list.finish(scanAvx2(s, from, to, list));
+    if (cpuHasAvx2()) return list.finish(scanAvx2(s, rows, from, to, list));
 #endif
     return scanScalar(s, from, to, list);
 }
@@ -849,6 +960,36 @@ public:
 
     int64_t slopeSamples() const { return k_; }
 
+    // Whether write has anything to do: the envelope columns, the slopes or
+    // the crossing weights.
+    bool rowsWritten() const {
+        return (rules_.envelopeColumns && out_.envLeft) || rules_.slopes ||
+               (rules_.crossingWeights && out_.weights && L_.weights && R_.weights);
+    }
+
+    // Rows 0..count-1 of the ILD and ABL columns from both ears' levels, a
+    // whole column at a time: ILD = 20 log10(aR / aL), ABL 20 log10 of the
+    // sum (or mean) in units of 20 uPa; with limited levels NaN unless both
+    // levels are finite and below 100 Pa.
+    void levelColumns(const float* aL, const float* aR, int64_t count) const {
+        const PairingRules& rules = rules_;
+        const CueColumns& out = out_;
+        if (out.ild) decibelRatios20(aR, aL, out.ild, count);
+        if (out.abl) {
+            for (int64_t j = 0; j < count; ++j)
+                out.abl[j] = rules.meanABL ? static_cast<float>(static_cast<double>(aR[j] + aL[j]) * 0.5 * 50000.0)
+                                           : (aR[j] + aL[j]) * 50000.0f;
+            decibels20(out.abl, 1.0f, out.abl, count);
+        }
+        if (!rules.limitLevels) return;
+        for (int64_t j = 0; j < count; ++j) {
+            const bool ok = std::isfinite(aL[j]) && std::isfinite(aR[j]) && aL[j] < 100.0f && aR[j] < 100.0f;
+            if (ok) continue;
+            if (out.ild) out.ild[j] = kNaN;
+            if (out.abl) out.abl[j] = kNaN;
+        }
+    }
+
     void write(int64_t j, const CueCrossings& c, float aL, float aR) {
         const CrossingList& L = L_;
         const CrossingList& R = R_;
@@ -865,17 +1006,6 @@ public:
             else if (j >= 2) out.envRight[j] = out.envRight[j - 1];
         }
         if (rules.slopes) writeSlopes(j, c, aL, aR, eL, eR);
-        const bool levelsOk = !rules.limitLevels || (std::isfinite(aL) && std::isfinite(aR) && aL < 100.0f &&
-                                                     aR < 100.0f);
-        if (out.ild) out.ild[j] = levelsOk ? 20.0f * std::log10(aR / aL) : kNaN;
-        if (out.abl) {
-            float abl;
-            if (rules.meanABL)
-                abl = 20.0f * std::log10(static_cast<float>(static_cast<double>(aR + aL) * 0.5 * 50000.0));
-            else
-                abl = 20.0f * std::log10((aR + aL) * 50000.0f);
-            out.abl[j] = levelsOk ? abl : kNaN;
-        }
         if (rules.crossingWeights && out.weights && L.weights && R.weights) {
             const CrossingList& own = leftCrosses ? L : R;
             const CrossingList& other = leftCrosses ? R : L;
@@ -974,15 +1104,18 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
     if (L.terms && R.terms) {
         constexpr int64_t kBatch = 256;
         LevelRequest req[kBatch];
+        // The ear is picked by index, not by a branch: for unrelated ears
+        // it changes at random from cue to cue.
+        const float* times[2] = {L.times, R.times};
+        const float* knotLevels[2] = {L.terms->levels.data(), R.terms->levels.data()};
+        const double* sigRhs[2] = {L.terms->sigRhs.data(), R.terms->sigRhs.data()};
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
-            // The ear is picked by index, not by a branch: for unrelated
-            // ears it changes at random from cue to cue.
-            const CrossingList* others[2] = {&L, &R};
             for (int64_t q = 0; q < n; ++q) {
                 const CueCrossings& c = cues[q0 + q];
-                const CrossingList& other = *others[c.leftCrosses];
-                req[q] = LevelRequest{other.times, other.terms, c.window, c.knots, c.tau};
+                const int e = c.leftCrosses;
+                req[q] = LevelRequest{times[e] + c.window, knotLevels[e] + c.window, sigRhs[e] + 2 * c.window, c.tau,
+                                      c.knots};
             }
             windowSplinesAt(req, n, levels + q0);
         }
@@ -1026,20 +1159,58 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
 
     if (rules.levels) otherLevels(lists, cues, count, s);
     LevelWriter writer(lists, rules, out);
-    const float* ownValues[2] = {lists.right.values, lists.left.values};
-    for (int64_t j = 0; j < count; ++j) {
-        const CueCrossings& c = cues[j];
-        // Level a of the crossing ear, b of the other, by index (see otherLevels).
-        float levels[2] = {0, 0};   // left, right
-        if (rules.levels) {
-            levels[!c.leftCrosses] = std::fabs(ownValues[c.leftCrosses][c.crossing]);
-            levels[c.leftCrosses] = std::fabs(s.levels[j]);
+    // Both ears' levels: the crossing ear's own crossing, the other's
+    // window spline, picked by index (see otherLevels).
+    s.levelL.resize(static_cast<size_t>(count));
+    s.levelR.resize(static_cast<size_t>(count));
+    float* aL = s.levelL.data();
+    float* aR = s.levelR.data();
+    if (rules.levels) {
+        const float* ownValues[2] = {lists.right.values, lists.left.values};
+        float* ears[2] = {aR, aL};
+        for (int64_t j = 0; j < count; ++j) {
+            const CueCrossings& c = cues[j];
+            ears[c.leftCrosses][j] = std::fabs(ownValues[c.leftCrosses][c.crossing]);
+            ears[!c.leftCrosses][j] = std::fabs(s.levels[j]);
         }
-        writer.write(j, c, levels[0], levels[1]);
+    } else {
+        std::fill(aL, aL + count, 0.0f);
+        std::fill(aR, aR + count, 0.0f);
     }
+    if (writer.rowsWritten())
+        for (int64_t j = 0; j < count; ++j) writer.write(j, cues[j], aL[j], aR[j]);
+    writer.levelColumns(aL, aR, count);
     if (slopeSamples) *slopeSamples = writer.slopeSamples();
     return count;
 }
+
+namespace {
+
+// The first i in from..to-1 with t[i-1] > t[i], or to: eight pairs at a
+// time, as they stand when asked.
+#if ORVO_CUES_AVX2
+ORVO_AVX2_FN int64_t firstDescentAvx2(const float* t, int64_t i, int64_t to) {
+    for (; i + 8 <= to; i += 8) {
+        const unsigned m = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i - 1), _mm256_loadu_ps(t + i), _CMP_GT_OQ)));
+        if (m) return i + __builtin_ctz(m);
+    }
+    for (; i < to; ++i)
+        if (t[i - 1] > t[i]) return i;
+    return to;
+}
+#endif
+
+int64_t firstDescent(const float* t, int64_t i, int64_t to) {
+#if ORVO_CUES_AVX2
+    if (cpuHasAvx2()) return firstDescentAvx2(t, i, to);
+#endif
+    for (; i < to; ++i)
+        if (t[i - 1] > t[i]) return i;
+    return to;
+}
+
+}  // namespace
 
 void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool moveSlopes, bool moveWeights) {
     float* cols[10];
@@ -1056,8 +1227,9 @@ void swapSortCuesFreq(int64_t count, int cuesPerCycle, const CueColumns& c, bool
     int64_t from = 1, to = count;
     for (int pass = 0; pass < passes && from < to; ++pass) {
         int64_t first = -1, last = -1;
-        for (int64_t i = from; i < to; ++i) {
-            if (!(t[i - 1] > t[i])) continue;
+        for (int64_t i = from;; ++i) {
+            i = firstDescent(t, i, to);
+            if (i >= to) break;
             std::swap(t[i - 1], t[i]);
             for (int q = 0; q < nc; ++q) std::swap(cols[q][i - 1], cols[q][i]);
             if (first < 0) first = i;

@@ -116,6 +116,7 @@ struct CueCrossings {
 struct PairingScratch {
     std::vector<CueCrossings> cues;
     std::vector<float> levels;
+    std::vector<float> levelL, levelR;   // both ears' levels at each cue
 };
 
 // Pairs the two lists into cues, rows 0..count-1 of the columns in pairing

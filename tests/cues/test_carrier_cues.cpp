@@ -123,6 +123,32 @@ TEST_F(CarrierCues, ExtremaGiveEnvelopesAndABLOfTheMeanLevel) {
     EXPECT_NEAR(envDB[c * drows + n - 1], 20 * std::log10(env[c * rows + n - 1] / 2e-5), 0.01);
 }
 
+TEST_F(CarrierCues, ILDAndABLAreTheDecibelsOfTheirCuesLevels) {
+    // Every cue of every channel: ILD = 20 log10(aR / aL) and ABL the level
+    // re 20 uPa of the mean (at the extrema, the default with envelopes) or
+    // of the sum (at zero crossings) of the levels in the envelope rows,
+    // within the logarithm's bound and the rounding of the float ratio and sum.
+    for (const auto& [flags, divisor] : {std::pair<std::string, double>{"", 2.0}, {"/TYPE=0", 1.0}}) {
+        ok("Orvo_CrossingCarrierCues/EN/ILD/ABL/XN" + flags + " cfs, bank\nVariable er = DimSize(bankEnvs, 0)");
+        const size_t rows = static_cast<size_t>(var("er"));
+        const auto env = values("bankEnvs"), ild = values("bankILDs"), abl = values("bankABLs"),
+                   counts = values("bankNs");
+        size_t checked = 0;
+        for (size_t c = 0; c < 16; ++c)
+            for (size_t k = 0; k < static_cast<size_t>(counts[c]); ++k) {
+                const double l = env[c * rows + k], r = env[(c + 16) * rows + k];
+                if (!(l > 0 && r > 0)) continue;
+                const double wantILD = 20 * std::log10(r / l), wantABL = 20 * std::log10((l + r) / divisor / 2e-5);
+                ASSERT_NEAR(ild[c * rows + k], wantILD, 2.5e-7 * (1 + std::fabs(wantILD)) + 2e-6)
+                    << flags << " " << c << " " << k;
+                ASSERT_NEAR(abl[c * rows + k], wantABL, 2.5e-7 * (1 + std::fabs(wantABL)) + 2e-6)
+                    << flags << " " << c << " " << k;
+                ++checked;
+            }
+        EXPECT_GT(checked, 1000u) << flags;
+    }
+}
+
 TEST_F(CarrierCues, TwoAndThreeCuesPerCycleSortedWithWholeCycleIPDs) {
     for (int cpc : {2, 3}) {
         ok("Orvo_CrossingCarrierCues/CPC=" + std::to_string(cpc) + "/IPD/X/XN cfs, bankSame");

@@ -38,6 +38,10 @@ std::vector<std::string> CallGenerator::worldCommands() {
         "Make/O/D cfs = {250, 500, 1000, 2000}",
         "Make/O/D/N=(20,4) coefs = mod(p, 5) == 0 ? 1 : 0.01*p",
         "Make/O/N=(4800,2) wts = 1 + mod(p, 3)",
+        // A real filter-bank output of that signal, so that the cue
+        // operations get past their input checks and reach their kernels.
+        "Orvo_FilterBankBiquadCoefs 48000, cfs, bankCoefs",
+        "Orvo_FilterBankBiquad/DEST=bank cfs, bankCoefs, sig",
         // Hostile shapes and contents.
         "Make/O/D bad = {NaN, 500, Inf, 1000}",
         "Make/O/N=0 empty",
@@ -56,7 +60,7 @@ std::vector<std::string> CallGenerator::worldCommands() {
         "Make/O/N=100 root:f1:sig = p; SetScale/P x 0, 1/48000, \"s\", root:f1:sig",
         "Make/O/N=50 root:f1:f2:" + kLongName + " = p",
     };
-    waves_ = {"sig",  "fb",    "cfs",   "coefs",  "wts",    "bad",          "empty",
+    waves_ = {"sig",  "fb",    "bank",  "cfs",   "coefs",  "wts",    "bad",          "empty",
               "emptyD", "one", "thin",  "four",   "cplx",   "ints",         "u16",
               "txt",  "nanny", "huge",  "slow",   "square", "root:f1:sig", "root:f1:f2:" + kLongName};
     // A few random waves of every type and 1 to 4 dimensions.
@@ -137,16 +141,21 @@ std::string CallGenerator::wave(const std::string& hint) {
         const char* wave;
     } hints[] = {{"coef", "coefs"}, {"cf", "cfs"}, {"weight", "wts"}, {"wts", "wts"}, {"filterbank", "fb"},
                  {"input2", "sig"}, {"input", "sig"}, {"source", "sig"}, {"src", "sig"}, {"signal", "sig"}};
+    // A filter-bank input more often: the cue operations check it first.
+    if (hint.find("filterbank") != std::string::npos && chance(0.5)) return chance(0.8) ? "bank" : "fb";
     if (chance(0.4))
         for (const auto& h : hints)
-            if (hint.find(h.part) != std::string::npos) return chance(0.2) ? "fb" : h.wave;
+            if (hint.find(h.part) != std::string::npos) {
+                if (std::string(h.wave) == "fb") return chance(0.6) ? "bank" : "fb";
+                return chance(0.2) ? (chance(0.5) ? "bank" : "fb") : h.wave;
+            }
     static const char* const others[] = {"nowhere", "d1", "d2", "root:f1:d1", "root:nofolder:w"};
     if (chance(0.1)) return pick(*this, others);
     return waves_[below(waves_.size())];
 }
 
-std::string CallGenerator::waveRange() {
-    std::string w = wave();
+std::string CallGenerator::waveRange(const std::string& hint) {
+    std::string w = wave(hint);
     switch (below(4)) {
         case 0: return w + "[" + number() + ", " + number() + "]";
         case 1: return w + "(" + number() + ", " + number() + ")";
@@ -178,7 +187,7 @@ std::string CallGenerator::value(const TemplateValue& v) {
         case ValueKind::Number: return number(hint);
         case ValueKind::String: return string();
         case ValueKind::Wave: return wave(hint);
-        case ValueKind::WaveRange: return waveRange();
+        case ValueKind::WaveRange: return waveRange(hint);
         case ValueKind::DataFolderAndName: return destination();
         case ValueKind::DataFolderRef: return folder();
     }

@@ -55,7 +55,7 @@ private:
     std::string wave() { return wave(""); }
     std::string integer(int lo, int hi);
     std::string string();
-    std::string waveRange();
+    std::string waveRange(const std::string& hint = "");
     std::string destination();
     std::string folder();
     std::string value(const host::TemplateValue& v);
