@@ -443,6 +443,37 @@ struct Avx2Partners {
         return _mm256_movemask_ps(_mm256_cmp_ps(at, _mm256_set1_ps(static_cast<float>(w / 2)), _CMP_EQ_OQ)) == 0xff;
     }
 
+    // Whether the first partners of eight left crossings, laid out as for
+    // eightWindows, are all their windows' centres h = w / 2: the centre is
+    // a candidate whose |D| is below every earlier candidate's and not above
+    // any later one's (non-candidates read +inf). No search order is kept,
+    // so the comparisons run side by side.
+    ORVO_AVX2_FN bool eightCentred(const float* tR, const float* yR, const float* tauL, const float* yL,
+                                   int64_t w) const {
+        const __m256 tl = _mm256_loadu_ps(tauL);
+        const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
+        const int64_t h = w / 2;
+        const __m256 centre = candidateAbsD(tR + h, yR + h, tl, sl);
+        __m256 ok = _mm256_cmp_ps(centre, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
+        for (int64_t i = 0; i < h; ++i)
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, candidateAbsD(tR + i, yR + i, tl, sl), _CMP_LT_OQ));
+        for (int64_t i = h + 1; i < w; ++i)
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, candidateAbsD(tR + i, yR + i, tl, sl), _CMP_LE_OQ));
+        return _mm256_movemask_ps(ok) == 0xff;
+    }
+
+    // |D| of one window position in eight lanes (times tR[k], values yR[k])
+    // against left crossings at times tl whose values have the sign bits
+    // sl, +inf where the position is no candidate.
+    ORVO_AVX2_FN static __m256 candidateAbsD(const float* tR, const float* yR, __m256 tl, __m256 sl) {
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        const __m256 a =
+            _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR)), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+            _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR), _mm256_set1_ps(-0.0f))), _mm256_castps_si256(sl)));
+        return _mm256_blendv_ps(inf, a, _mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)));
+    }
+
     // The cues of eight left crossings (times tauL[k]) with right crossings
     // tauR[k] when all eight IPDs are within the limit: the cue times,
     // ITDs and IPDs (either may be null) of eight rows, the times again in
@@ -860,8 +891,10 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
             if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
                 int32_t t1s[8];
                 const bool centred =
-                    partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s) &&
+                    partners.eightCentred(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w) &&
                     v0 + 7 + h <= nR;
+                if (centred) std::fill(t1s, t1s + 8, static_cast<int32_t>(h));
+                else partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s);
                 // All eight partners at their windows' centres (the offset
                 // holds throughout) and within the limit: eight rows at once.
                 alignas(32) float tau[8];
