@@ -469,6 +469,37 @@ struct Avx2Partners {
         return _mm256_movemask_ps(_mm256_cmp_ps(at, _mm256_set1_ps(static_cast<float>(w / 2)), _CMP_EQ_OQ)) == 0xff;
     }
 
+    // Whether the first partners of eight left crossings, laid out as for
+    // eightWindows, are all their windows' centres h = w / 2: the centre is
+    // a candidate whose |D| is below every earlier candidate's and not above
+    // any later one's (non-candidates read +inf). No search order is kept,
+    // so the comparisons run side by side.
+    ORVO_AVX2_FN bool eightCentred(const float* tR, const float* yR, const float* tauL, const float* yL,
+                                   int64_t w) const {
+        const __m256 tl = _mm256_loadu_ps(tauL);
+        const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
+        const int64_t h = w / 2;
+        const __m256 centre = candidateAbsD(tR + h, yR + h, tl, sl);
+        __m256 ok = _mm256_cmp_ps(centre, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
+        for (int64_t i = 0; i < h; ++i)
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, candidateAbsD(tR + i, yR + i, tl, sl), _CMP_LT_OQ));
+        for (int64_t i = h + 1; i < w; ++i)
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, candidateAbsD(tR + i, yR + i, tl, sl), _CMP_LE_OQ));
+        return _mm256_movemask_ps(ok) == 0xff;
+    }
+
+    // |D| of one window position in eight lanes (times tR[k], values yR[k])
+    // against left crossings at times tl whose values have the sign bits
+    // sl, +inf where the position is no candidate.
+    ORVO_AVX2_FN static __m256 candidateAbsD(const float* tR, const float* yR, __m256 tl, __m256 sl) {
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        const __m256 a =
+            _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR)), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+            _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR), _mm256_set1_ps(-0.0f))), _mm256_castps_si256(sl)));
+        return _mm256_blendv_ps(inf, a, _mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)));
+    }
+
     // The cues of eight left crossings (times tauL[k]) with right crossings
     // tauR[k] when all eight IPDs are within the limit: the cue times,
     // ITDs and IPDs (either may be null) of eight rows, the times again in
@@ -499,130 +530,197 @@ struct Avx2Partners {
 
 // The window's cubic at x from its second derivatives (splint of the
 // natural spline, the end interval's cubic beyond the knots).
-float evaluateWindow(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, const double* y2, float x) {
+float evaluateWindow(const float* t, const float* levels, int64_t n, const double* y2, float x) {
     float y2f[9];
     for (int64_t i = 0; i < n; ++i) y2f[i] = static_cast<float>(y2[i]);
     float value = kNaN;
-    splint(-1, t + k0, terms.levels.data() + k0, y2f, n, &value, x, false);
+    splint(-1, t, levels, y2f, n, &value, x, false);
     return value;
 }
 
-// The natural spline through window knots k0 .. k0+n-1 of a list with its
-// knot terms, at x: the second derivatives by one forward sweep and back
-// substitution, then the cubic of the interval holding x (the end interval's
-// cubic beyond the knots). NaN for fewer than 2 knots or a zero-width interval.
-float windowSplineAt(const float* t, const SplineKnotTerms& terms, int64_t k0, int64_t n, float xf) {
+// The natural spline through the n window knots (times t, levels, and their
+// knot terms' (sig, rhs) pairs from the window's first knot on) at x: the
+// second derivatives by one forward sweep and back substitution, then the
+// cubic of the interval holding x (the end interval's cubic beyond the
+// knots). NaN for fewer than 2 knots or a zero-width interval.
+float windowSplineAt(const float* t, const float* levels, const double* sigRhs, int64_t n, float xf) {
     if (n < 2 || std::isnan(xf)) return kNaN;
-    const double* terms2 = terms.sigRhs.data() + 2 * k0;
     double y2[9], u[9];
     y2[0] = 0, u[0] = 0;
     for (int64_t i = 1; i < n - 1; ++i) {
-        const double sig = terms2[2 * i], rhs = terms2[2 * i + 1];
+        const double sig = sigRhs[2 * i], rhs = sigRhs[2 * i + 1];
         const double inv = 1.0 / (sig * y2[i - 1] + 2.0);
         y2[i] = (sig - 1.0) * inv;
         u[i] = (rhs - sig * u[i - 1]) * inv;
     }
     y2[n - 1] = 0;
     for (int64_t k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
-    return evaluateWindow(t, terms, k0, n, y2, xf);
+    return evaluateWindow(t, levels, n, y2, xf);
 }
 
-// A level to be interpolated once the pairing is done.
+// A level to be interpolated once the pairing is done: its window's knot
+// times, levels and knot terms from the window's first knot on.
 struct LevelRequest {
     const float* times;
-    const SplineKnotTerms* terms;
-    int64_t first;   // window's first knot
-    int64_t n;       // knots
+    const float* levels;
+    const double* sigRhs;
     float x;
+    int32_t n;   // knots
 };
+
+float windowSplineAt(const LevelRequest& r) { return windowSplineAt(r.times, r.levels, r.sigRhs, r.n, r.x); }
 
 #if ORVO_CUES_AVX2
 
-// windowSplineAt for 4 G windows of n >= 3 knots, one a lane, G vectors of
-// four side by side so that their division chains overlap. The interval of
-// x is the count of inner knots not above it wherever those knots are in
-// order (what the bisection finds then); other lanes bisect.
-template <int G>
-ORVO_AVX2_FN void windowSplines(const LevelRequest* r, int64_t n, float* out) {
-    constexpr int kLanes = 4 * G;
-    const double* terms2[kLanes];   // each window's (sig, rhs) pairs
-    for (int k = 0; k < kLanes; ++k) terms2[k] = r[k].terms->sigRhs.data() + 2 * r[k].first;
-    __m256d y2[9][G], u[9][G];
+// Two floats from p in the low half of a vector, two from q in the high.
+ORVO_AVX2_FN inline __m128 floatPairs(const float* p, const float* q) {
+    return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                        reinterpret_cast<const __m64*>(q));
+}
+
+// The window cubic of four lanes at x from the interval's knots (a0, a1),
+// levels and second derivatives (as floats), into out[0..3].
+ORVO_AVX2_FN inline void intervalCubic4(__m256d x, __m256d a0, __m256d a1, __m256d ylo, __m256d yhi, __m256d zlo,
+                                        __m256d zhi, float* out) {
+    zlo = _mm256_cvtps_pd(_mm256_cvtpd_ps(zlo));
+    zhi = _mm256_cvtps_pd(_mm256_cvtpd_ps(zhi));
+    const __m256d h = _mm256_sub_pd(a1, a0);
+    const __m256d a = _mm256_div_pd(_mm256_sub_pd(a1, x), h);
+    const __m256d b = _mm256_div_pd(_mm256_sub_pd(x, a0), h);
+    const __m256d ca = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, a), a), a);
+    const __m256d cb = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), b), b);
+    const __m256d linear = _mm256_add_pd(_mm256_mul_pd(a, ylo), _mm256_mul_pd(b, yhi));
+    const __m256d curve = _mm256_add_pd(_mm256_mul_pd(ca, zlo), _mm256_mul_pd(cb, zhi));
+    __m256d v = _mm256_add_pd(linear, _mm256_div_pd(_mm256_mul_pd(curve, _mm256_mul_pd(h, h)), _mm256_set1_pd(6.0)));
+    // A zero-width interval, or x NaN, gives NaN.
+    const __m256d bad =
+        _mm256_or_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd(x, x, _CMP_UNORD_Q));
+    v = _mm256_blendv_pd(v, _mm256_set1_pd(kNaND), bad);
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(v));
+}
+
+// The interval of x among the N knots X as the bisection finds it: the
+// count of inner knots not above x wherever those knots are in order.
+template <int N>
+ORVO_AVX2_FN inline int64_t windowInterval(const float* X, float xf) {
+    // Bit q - 1: knot q (1 .. N-2) not above x (read eight knots on).
+    const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(
+                                _mm256_cmp_ps(_mm256_loadu_ps(X), _mm256_set1_ps(xf), _CMP_NGT_UQ))) >>
+                            1) &
+                           ((1u << (N - 2)) - 1u);
+    if ((below & (below + 1)) == 0) return __builtin_popcount(below);
+    const double x = xf;
+    int64_t a = 0, b = N - 1;
+    while (b - a > 1) {
+        const int64_t mid = (b + a) >> 1;
+        if (static_cast<double>(X[mid]) > x) b = mid;
+        else a = mid;
+    }
+    return a;
+}
+
+// windowSplineAt for 4 G windows of N knots, one a lane, G vectors of four
+// side by side so that their division chains overlap; every second
+// derivative stays in a register. Mostly x lies in the window's centre
+// interval (knots c, c+1): four lanes that do, as the bisection's steps
+// tell, read their knots at once; other groups find each lane's interval.
+template <int N, int G>
+ORVO_AVX2_FN void windowSplines(const LevelRequest* r, float* out) {
+    constexpr int c = (N - 1) / 2;
+    __m256d y2[N][G], u[N - 1][G];
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+#pragma GCC unroll 4
     for (int g = 0; g < G; ++g) y2[0][g] = u[0][g] = _mm256_setzero_pd();
-    for (int64_t i = 1; i < n - 1; ++i)
+#pragma GCC unroll 8
+    for (int i = 1; i < N - 1; ++i)
+#pragma GCC unroll 4
         for (int g = 0; g < G; ++g) {
             const int k = 4 * g;
             // Lanes (0, 2) and (1, 3) side by side, then their sig and rhs apart.
-            const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k] + 2 * i)),
-                                                   _mm_loadu_pd(terms2[k + 2] + 2 * i), 1);
-            const __m256d c = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(terms2[k + 1] + 2 * i)),
-                                                   _mm_loadu_pd(terms2[k + 3] + 2 * i), 1);
-            const __m256d s = _mm256_unpacklo_pd(a, c), h = _mm256_unpackhi_pd(a, c);
+            const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(r[k].sigRhs + 2 * i)),
+                                                   _mm_loadu_pd(r[k + 2].sigRhs + 2 * i), 1);
+            const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(r[k + 1].sigRhs + 2 * i)),
+                                                   _mm_loadu_pd(r[k + 3].sigRhs + 2 * i), 1);
+            const __m256d s = _mm256_unpacklo_pd(a, b), h = _mm256_unpackhi_pd(a, b);
             const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(s, y2[i - 1][g]), two));
             y2[i][g] = _mm256_mul_pd(_mm256_sub_pd(s, one), inv);
             u[i][g] = _mm256_mul_pd(_mm256_sub_pd(h, _mm256_mul_pd(s, u[i - 1][g])), inv);
         }
-    alignas(32) double y2s[9][kLanes];
-    for (int g = 0; g < G; ++g) y2[n - 1][g] = _mm256_setzero_pd();
-    for (int64_t k = n - 2; k >= 0; --k)
-        for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
-    for (int64_t k = 0; k < n; ++k)
-        for (int g = 0; g < G; ++g) _mm256_store_pd(y2s[k] + 4 * g, _mm256_cvtps_pd(_mm256_cvtpd_ps(y2[k][g])));
 
-    int64_t lo[kLanes];   // each window's interval
-    for (int k = 0; k < kLanes; ++k) {
-        const float* X = r[k].times + r[k].first;
-        const double x = r[k].x;
-        // Bit q - 1: knot q (1 .. n-2) not above x (read eight knots on).
-        const unsigned below = (static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(
-                                    _mm256_loadu_ps(X), _mm256_set1_ps(r[k].x), _CMP_NGT_UQ))) >> 1) &
-                               ((1u << (n - 2)) - 1u);
-        if ((below & (below + 1)) == 0) {
-            lo[k] = __builtin_popcount(below);
-        } else {
-            int64_t a = 0, b = n - 1;
-            while (b - a > 1) {
-                const int64_t mid = (b + a) >> 1;
-                if (static_cast<double>(X[mid]) > x) b = mid;
-                else a = mid;
-            }
-            lo[k] = a;
-        }
-    }
+    // The centre intervals' knots and levels: (start, end) of lanes 0, 1
+    // and of 2, 3, then the starts and ends apart.
+    __m128 xs[G], t0[G], t1[G], l0[G], l1[G];
+    unsigned centred = 0;   // bit g: every lane of group g in its centre interval
+#pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-        // The lanes' knots and second derivatives put together in registers
-        // (four scalar stores read back as one vector would stall).
-        const int k = 4 * g;
-        const float* X[4];
-        const float* Y[4];
-        for (int q = 0; q < 4; ++q) {
-            X[q] = r[k + q].times + r[k + q].first + lo[k + q];
-            Y[q] = r[k + q].terms->levels.data() + r[k + q].first + lo[k + q];
+        const LevelRequest* q = r + 4 * g;
+        const __m128 t01 = floatPairs(q[0].times + c, q[1].times + c), t23 = floatPairs(q[2].times + c, q[3].times + c);
+        const __m128 l01 = floatPairs(q[0].levels + c, q[1].levels + c),
+                     l23 = floatPairs(q[2].levels + c, q[3].levels + c);
+        xs[g] = _mm_setr_ps(q[0].x, q[1].x, q[2].x, q[3].x);
+        t0[g] = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0));
+        t1[g] = _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1));
+        l0[g] = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0));
+        l1[g] = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1));
+        // The bisection ends at knots c, c+1 when every knot it reads on
+        // the way is (not) above x as its side asks.
+        __m128 on = _mm_and_ps(_mm_cmp_ps(t0[g], xs[g], _CMP_NGT_UQ), _mm_cmp_ps(t1[g], xs[g], _CMP_GT_OQ));
+        int a = 0, b = N - 1;
+        while (b - a > 1) {
+            const int mid = (a + b) >> 1;
+            if (mid != c && mid != c + 1) {
+                const __m128 knot = _mm_setr_ps(q[0].times[mid], q[1].times[mid], q[2].times[mid], q[3].times[mid]);
+                on = _mm_and_ps(on, _mm_cmp_ps(knot, xs[g], mid < c ? _CMP_NGT_UQ : _CMP_GT_OQ));
+            }
+            if (mid <= c) a = mid;
+            else b = mid;
         }
-        const __m256d x = _mm256_cvtps_pd(_mm_setr_ps(r[k].x, r[k + 1].x, r[k + 2].x, r[k + 3].x));
-        const __m256d a0 = _mm256_cvtps_pd(_mm_setr_ps(X[0][0], X[1][0], X[2][0], X[3][0]));
-        const __m256d a1 = _mm256_cvtps_pd(_mm_setr_ps(X[0][1], X[1][1], X[2][1], X[3][1]));
-        const __m256d ylo = _mm256_cvtps_pd(_mm_setr_ps(Y[0][0], Y[1][0], Y[2][0], Y[3][0]));
-        const __m256d yhi = _mm256_cvtps_pd(_mm_setr_ps(Y[0][1], Y[1][1], Y[2][1], Y[3][1]));
-        const __m256d zlo = _mm256_setr_pd(y2s[lo[k]][k], y2s[lo[k + 1]][k + 1], y2s[lo[k + 2]][k + 2],
-                                           y2s[lo[k + 3]][k + 3]);
-        const __m256d zhi = _mm256_setr_pd(y2s[lo[k] + 1][k], y2s[lo[k + 1] + 1][k + 1], y2s[lo[k + 2] + 1][k + 2],
-                                           y2s[lo[k + 3] + 1][k + 3]);
-        const __m256d h = _mm256_sub_pd(a1, a0);
-        const __m256d a = _mm256_div_pd(_mm256_sub_pd(a1, x), h);
-        const __m256d b = _mm256_div_pd(_mm256_sub_pd(x, a0), h);
-        const __m256d ca = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, a), a), a);
-        const __m256d cb = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(b, b), b), b);
-        const __m256d linear = _mm256_add_pd(_mm256_mul_pd(a, ylo), _mm256_mul_pd(b, yhi));
-        const __m256d curve = _mm256_add_pd(_mm256_mul_pd(ca, zlo), _mm256_mul_pd(cb, zhi));
-        __m256d v =
-            _mm256_add_pd(linear, _mm256_div_pd(_mm256_mul_pd(curve, _mm256_mul_pd(h, h)), _mm256_set1_pd(6.0)));
-        // A zero-width interval, or x NaN, gives NaN.
-        const __m256d bad =
-            _mm256_or_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd(x, x, _CMP_UNORD_Q));
-        v = _mm256_blendv_pd(v, _mm256_set1_pd(kNaND), bad);
-        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(v));
+        centred |= (_mm_movemask_ps(on) == 0xf ? 1u : 0u) << g;
+    }
+
+    // Back substitution: to the centre knot, or to the first knot where a
+    // group finds its lanes' intervals.
+    for (int g = 0; g < G; ++g) y2[N - 1][g] = _mm256_setzero_pd();
+#pragma GCC unroll 8
+    for (int k = N - 2; k >= c; --k)
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
+    constexpr unsigned kAll = (1u << G) - 1u;
+    if (__builtin_expect(centred != kAll, 0))
+#pragma GCC unroll 8
+        for (int k = c - 1; k >= 0; --k)
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) y2[k][g] = _mm256_add_pd(_mm256_mul_pd(y2[k][g], y2[k + 1][g]), u[k][g]);
+
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        const LevelRequest* q = r + 4 * g;
+        const __m256d x = _mm256_cvtps_pd(xs[g]);
+        if (__builtin_expect((centred >> g) & 1, 1)) {
+            intervalCubic4(x, _mm256_cvtps_pd(t0[g]), _mm256_cvtps_pd(t1[g]), _mm256_cvtps_pd(l0[g]),
+                           _mm256_cvtps_pd(l1[g]), y2[c][g], y2[c + 1][g], out + 4 * g);
+            continue;
+        }
+        // Each lane's interval, its knots, and its second derivatives picked
+        // from the registers.
+        alignas(32) int64_t lo[4];
+        for (int k = 0; k < 4; ++k) lo[k] = windowInterval<N>(q[k].times, q[k].x);
+        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo));
+        __m256d zlo = y2[0][g], zhi = y2[1][g];
+#pragma GCC unroll 8
+        for (int k = 1; k < N - 1; ++k) {
+            const __m256d m = _mm256_castsi256_pd(_mm256_cmpeq_epi64(at, _mm256_set1_epi64x(k)));
+            zlo = _mm256_blendv_pd(zlo, y2[k][g], m);
+            zhi = _mm256_blendv_pd(zhi, y2[k + 1][g], m);
+        }
+        const __m128 t01 = floatPairs(q[0].times + lo[0], q[1].times + lo[1]);
+        const __m128 t23 = floatPairs(q[2].times + lo[2], q[3].times + lo[3]);
+        const __m128 l01 = floatPairs(q[0].levels + lo[0], q[1].levels + lo[1]);
+        const __m128 l23 = floatPairs(q[2].levels + lo[2], q[3].levels + lo[3]);
+        intervalCubic4(x, _mm256_cvtps_pd(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm256_cvtps_pd(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1))),
+                       _mm256_cvtps_pd(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm256_cvtps_pd(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1))), zlo, zhi, out + 4 * g);
     }
 }
 
@@ -633,47 +731,74 @@ bool sameKnots(const LevelRequest* r, int64_t count, int64_t n) {
     return true;
 }
 
+// Runs of 16 or 4 windows of N knots from req[q] on: the requests done.
+template <int N>
+ORVO_AVX2_FN int64_t windowSplineRun(const LevelRequest* req, int64_t q, int64_t count, float* out) {
+    const int64_t from = q;
+    while (q + 16 <= count && sameKnots(req + q, 16, N)) {
+        windowSplines<N, 4>(req + q, out + q);
+        q += 16;
+    }
+    while (q + 4 <= count && sameKnots(req + q, 4, N)) {
+        windowSplines<N, 1>(req + q, out + q);
+        q += 4;
+    }
+    return q - from;
+}
+
 #endif
 
-// windowSplineAt for many windows: runs of equal size in vector lanes.
+// windowSplineAt for many windows: runs of 7 or 9 knots in vector lanes.
 void windowSplinesAt(const LevelRequest* req, int64_t count, float* out) {
     int64_t q = 0;
 #if ORVO_CUES_AVX2
     if (cpuHasAvx2())
         while (q + 4 <= count) {
             const int64_t n = req[q].n;
-            if (n >= 3 && q + 16 <= count && sameKnots(req + q, 16, n)) {
-                windowSplines<4>(req + q, n, out + q);
-                q += 16;
-            } else if (n >= 3 && sameKnots(req + q, 4, n)) {
-                windowSplines<1>(req + q, n, out + q);
-                q += 4;
+            const int64_t done = n == 7 ? windowSplineRun<7>(req, q, count, out)
+                                 : n == 9 ? windowSplineRun<9>(req, q, count, out)
+                                          : 0;
+            if (done) {
+                q += done;
             } else {
-                out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
+                out[q] = windowSplineAt(req[q]);
                 q += 1;
             }
         }
 #endif
-    for (; q < count; ++q) out[q] = windowSplineAt(req[q].times, *req[q].terms, req[q].first, req[q].n, req[q].x);
+    for (; q < count; ++q) out[q] = windowSplineAt(req[q]);
 }
 
 #if ORVO_CUES_AVX2
 
-// Knot terms of knots i .. i+3 (1 <= i, i + 4 <= n - 1).
-ORVO_AVX2_FN void knotTerms4(const float* t, const float* lv, int64_t i, double* sigRhs) {
-    const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
-                  xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
-    const __m256d am = _mm256_cvtps_pd(_mm_loadu_ps(lv + i - 1)), ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)),
-                  ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
-    const __m256d span = _mm256_sub_pd(xp, xm);
-    const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
-    const __m256d slope = _mm256_sub_pd(_mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi)),
-                                        _mm256_div_pd(_mm256_sub_pd(ai, am), _mm256_sub_pd(xi, xm)));
-    const __m256d rhs = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span);
-    // (sig, rhs) of knots i, i+1 and of i+2, i+3.
-    const __m256d lo = _mm256_unpacklo_pd(sig, rhs), hi = _mm256_unpackhi_pd(sig, rhs);
-    _mm256_storeu_pd(sigRhs + 2 * i, _mm256_permute2f128_pd(lo, hi, 0x20));
-    _mm256_storeu_pd(sigRhs + 2 * i + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+// Knot terms of knots 1 .. n-2, four at a time while whole fours remain;
+// returns the first knot not formed. Each segment's slope (from knot i to
+// i+1) is divided out once and serves both knots it joins.
+ORVO_AVX2_FN int64_t knotTerms4(const float* t, const float* lv, int64_t n, double* sigRhs) {
+    int64_t i = 1;
+    if (i + 4 > n - 1) return i;
+    // The slope of the segment before knot 1, in every lane.
+    __m256d before = _mm256_set1_pd((static_cast<double>(lv[1]) - lv[0]) /
+                                    (static_cast<double>(t[1]) - static_cast<double>(t[0])));
+    for (; i + 4 <= n - 1; i += 4) {
+        const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
+                      xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
+        const __m256d ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)), ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
+        const __m256d span = _mm256_sub_pd(xp, xm);
+        const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
+        // The slopes after knots i .. i+3, and before them: the last
+        // four's final lane, then the first three.
+        const __m256d after = _mm256_div_pd(_mm256_sub_pd(ap, ai), _mm256_sub_pd(xp, xi));
+        const __m256d prior = _mm256_shuffle_pd(_mm256_permute2f128_pd(before, after, 0x21), after, 0x5);
+        const __m256d slope = _mm256_sub_pd(after, prior);
+        const __m256d rhs = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(6.0), slope), span);
+        before = after;
+        // (sig, rhs) of knots i, i+1 and of i+2, i+3.
+        const __m256d lo = _mm256_unpacklo_pd(sig, rhs), hi = _mm256_unpackhi_pd(sig, rhs);
+        _mm256_storeu_pd(sigRhs + 2 * i, _mm256_permute2f128_pd(lo, hi, 0x20));
+        _mm256_storeu_pd(sigRhs + 2 * i + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+    }
+    return i;
 }
 
 #endif
@@ -695,8 +820,7 @@ void getSplineKnotTerms(const float* times, const float* values, int64_t n, Spli
     sigRhs[0] = sigRhs[1] = sigRhs[2 * n - 2] = sigRhs[2 * n - 1] = kNaND;
     int64_t i = 1;
 #if ORVO_CUES_AVX2
-    if (cpuHasAvx2())
-        for (; i + 4 <= n - 1; i += 4) knotTerms4(times, lv, i, sigRhs);
+    if (cpuHasAvx2()) i = knotTerms4(times, lv, n, sigRhs);
 #endif
     for (; i + 1 < n; ++i) {
         const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
@@ -793,8 +917,10 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
             if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
                 int32_t t1s[8];
                 const bool centred =
-                    partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s) &&
+                    partners.eightCentred(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w) &&
                     v0 + 7 + h <= nR;
+                if (centred) std::fill(t1s, t1s + 8, static_cast<int32_t>(h));
+                else partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s);
                 // All eight partners at their windows' centres (the offset
                 // holds throughout) and within the limit: eight rows at once.
                 alignas(32) float tau[8];
@@ -1037,15 +1163,18 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
     if (L.terms && R.terms) {
         constexpr int64_t kBatch = 256;
         LevelRequest req[kBatch];
+        // The ear is picked by index, not by a branch: for unrelated ears
+        // it changes at random from cue to cue.
+        const float* times[2] = {L.times, R.times};
+        const float* knotLevels[2] = {L.terms->levels.data(), R.terms->levels.data()};
+        const double* sigRhs[2] = {L.terms->sigRhs.data(), R.terms->sigRhs.data()};
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
-            // The ear is picked by index, not by a branch: for unrelated
-            // ears it changes at random from cue to cue.
-            const CrossingList* others[2] = {&L, &R};
             for (int64_t q = 0; q < n; ++q) {
                 const CueCrossings& c = cues[q0 + q];
-                const CrossingList& other = *others[c.leftCrosses];
-                req[q] = LevelRequest{other.times, other.terms, c.window, c.knots, c.tau};
+                const int e = c.leftCrosses;
+                req[q] = LevelRequest{times[e] + c.window, knotLevels[e] + c.window, sigRhs[e] + 2 * c.window, c.tau,
+                                      c.knots};
             }
             windowSplinesAt(req, n, levels + q0);
         }

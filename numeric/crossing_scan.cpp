@@ -59,6 +59,9 @@ int64_t differenceSignChangesScalar(const float* x, int64_t rows, int64_t i, int
 // the scalar code does) and chosen at run time.
 #define ORVO_SCAN_TARGET __attribute__((target("avx2,popcnt")))
 
+// Samples the difference scan fetches ahead of the ones it reads.
+constexpr int64_t kScanPrefetch = 1024;
+
 // Appends base + the positions of mask's set bits to at[n...]; always stores
 // eight entries (the slack), counts only the set ones.
 ORVO_SCAN_TARGET inline int64_t appendPositions(int32_t* at, int64_t n, unsigned mask, int64_t base) {
@@ -108,17 +111,45 @@ ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows,
     // to 0. Such a NaN ends no run, as the 0 would not; only an infinite
     // difference could, and the sum of the differences (infinite or NaN
     // then) sends the run to the exact pass below.
-    __m256 d = centralDifferences(x, from), sum = d;
+    __m256 d = centralDifferences(x, from), sum = d, sum2 = _mm256_setzero_ps();
     int64_t n = 0, i = from;
-    __m256i base = _mm256_setzero_si256();
-    const __m256i step = _mm256_set1_epi32(8);
-    for (; i <= lastStart; i += 8, base = _mm256_add_epi32(base, step)) {
+    // Sixty-four positions a turn while they end by `to` and d[i+64..i+71]
+    // reads inside the column: the nonzero and sign bits of the 72
+    // differences as two bit strings, an extremum where a bit and the next
+    // are both nonzero and their signs differ. The samples 4 KB ahead are
+    // fetched early (the scan is otherwise bound by the memory's latency).
+    const int64_t last64 = std::min(to - 63, rows - 73);
+    if (i <= last64) {
+        const __m256 zero = _mm256_setzero_ps();
+        uint64_t nonzero = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d, zero, _CMP_NEQ_OQ)));
+        uint64_t negative = static_cast<unsigned>(_mm256_movemask_ps(d));
+        for (; i <= last64; i += 64) {
+            for (int line = 0; line < 64; line += 16)
+                _mm_prefetch(reinterpret_cast<const char*>(x + i + kScanPrefetch + line), _MM_HINT_T0);
+            uint64_t nz = nonzero, neg = negative;
+            for (int j = 1; j < 8; ++j) {
+                const __m256 e = centralDifferences(x, i + 8 * j);
+                if (j & 1) sum2 = _mm256_add_ps(sum2, e);
+                else sum = _mm256_add_ps(sum, e);
+                nz |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(e, zero, _CMP_NEQ_OQ))))
+                      << (8 * j);
+                neg |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(e))) << (8 * j);
+            }
+            d = centralDifferences(x, i + 64);
+            sum = _mm256_add_ps(sum, d);
+            nonzero = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d, zero, _CMP_NEQ_OQ)));
+            negative = static_cast<unsigned>(_mm256_movemask_ps(d));
+            const uint64_t extrema = nz & ((nz >> 1) | (nonzero << 63)) & (neg ^ ((neg >> 1) | (negative << 63)));
+            // Eight positions at a time from a table (no branch on the count).
+            for (int b = 0; b < 8; ++b)
+                n = appendPositions(at, n, static_cast<unsigned>(extrema >> (8 * b)) & 0xFFu, i - from + 8 * b);
+        }
+        sum = _mm256_add_ps(sum, sum2);
+    }
+    for (; i <= lastStart; i += 8) {
         const __m256 following = centralDifferences(x, i + 8);
         sum = _mm256_add_ps(sum, following);
-        const unsigned mask = oppositeMask(d, nextDifferences(d, following));
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kBitPositions.of[mask]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + n), _mm256_add_epi32(_mm256_cvtepu8_epi32(bytes), base));
-        n += __builtin_popcount(mask);
+        n = appendPositions(at, n, oppositeMask(d, nextDifferences(d, following)), i - from);
         d = following;
     }
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
