@@ -1136,6 +1136,8 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
             for (int64_t q = 0; q < n; ++q) {
+                // The cues come from memory faster when asked for ahead.
+                __builtin_prefetch(cues + std::min(q0 + q + 64, count - 1));
                 const CueCrossings& c = cues[q0 + q];
                 const int e = c.leftCrosses;
                 req[q] = LevelRequest{times[e] + c.window, knotLevels[e] + c.window, sigRhs[e] + 2 * c.window, c.tau,
