@@ -426,6 +426,8 @@ struct Avx2Partners {
     __m256 absD;
     unsigned candidates = 0;   // bit i: position i may be chosen
     float abs8 = 0;
+    alignas(32) float absDs_[9][8];   // eightCentred's |D|, position by lane
+    int64_t windowSize_ = 0;
 
     ORVO_AVX2_FN void prepare(const float* tR, const float* y, int64_t nw, float tauL, bool neg) {
         const __m256 d = _mm256_sub_ps(_mm256_set1_ps(tauL), _mm256_loadu_ps(tR));
@@ -464,50 +466,41 @@ struct Avx2Partners {
         return __builtin_ctz(at & low);
     }
 
-    // The first partners of eight left crossings (times tauL[k], values
-    // yL[k]) whose windows of w right crossings start at tR + k, yR + k, one
-    // a lane: position i of every window is one load.
-    // Returns whether every partner is its window's centre, position w / 2.
-    ORVO_AVX2_FN bool eightWindows(const float* tR, const float* yR, const float* tauL, const float* yL, int64_t w,
-                                   int32_t* t1) const {
-        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-        const __m256 tl = _mm256_loadu_ps(tauL);
-        const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
-        __m256 best = inf, at = _mm256_setzero_ps();
-        for (int64_t i = 0; i < w; ++i) {
-            const __m256 a = _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR + i)), magnitude);
-            // A candidate: the sign bit of its value equal to the left
-            // crossing's, and a finite time difference below the best so far.
-            const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
-                _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR + i), _mm256_set1_ps(-0.0f))),
-                _mm256_castps_si256(sl)));
-            const __m256 take = _mm256_and_ps(_mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)),
-                                              _mm256_cmp_ps(a, best, _CMP_LT_OQ));
-            best = _mm256_blendv_ps(best, a, take);
-            at = _mm256_blendv_ps(at, _mm256_set1_ps(static_cast<float>(i)), take);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1), _mm256_cvttps_epi32(at));
-        return _mm256_movemask_ps(_mm256_cmp_ps(at, _mm256_set1_ps(static_cast<float>(w / 2)), _CMP_EQ_OQ)) == 0xff;
-    }
-
-    // Whether the first partners of eight left crossings, laid out as for
-    // eightWindows, are all their windows' centres h = w / 2: the centre is
-    // a candidate whose |D| is below every earlier candidate's and not above
-    // any later one's (non-candidates read +inf). No search order is kept,
-    // so the comparisons run side by side.
-    ORVO_AVX2_FN bool eightCentred(const float* tR, const float* yR, const float* tauL, const float* yL,
-                                   int64_t w) const {
+    // Which of eight left crossings (times tauL[k], values yL[k]), whose
+    // windows of w right crossings start at tR + k, yR + k (one a lane:
+    // position i of every window is one load), have their first partner at
+    // the window's centre h = w / 2: bit k for lane k. The centre is a
+    // candidate whose |D| is below every earlier candidate's and not above
+    // any later one's (non-candidates read +inf), so the comparisons run
+    // side by side. The positions' |D| are kept for partnerOf.
+    ORVO_AVX2_FN unsigned eightCentred(const float* tR, const float* yR, const float* tauL, const float* yL,
+                                       int64_t w) {
         const __m256 tl = _mm256_loadu_ps(tauL);
         const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
         const int64_t h = w / 2;
-        const __m256 centre = candidateAbsD(tR + h, yR + h, tl, sl);
+        for (int64_t i = 0; i < w; ++i) _mm256_store_ps(absDs_[i], candidateAbsD(tR + i, yR + i, tl, sl));
+        const __m256 centre = _mm256_load_ps(absDs_[h]);
         __m256 ok = _mm256_cmp_ps(centre, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
         for (int64_t i = 0; i < h; ++i)
-            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, candidateAbsD(tR + i, yR + i, tl, sl), _CMP_LT_OQ));
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, _mm256_load_ps(absDs_[i]), _CMP_LT_OQ));
         for (int64_t i = h + 1; i < w; ++i)
-            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, candidateAbsD(tR + i, yR + i, tl, sl), _CMP_LE_OQ));
-        return _mm256_movemask_ps(ok) == 0xff;
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, _mm256_load_ps(absDs_[i]), _CMP_LE_OQ));
+        windowSize_ = w;
+        return static_cast<unsigned>(_mm256_movemask_ps(ok));
+    }
+
+    // The first partner of lane k of the last eightCentred: the smallest
+    // |D|, the first of equal ones; 0 when there is none.
+    int64_t partnerOf(int k) const {
+        int64_t at = 0;
+        float best = std::numeric_limits<float>::infinity();
+        for (int64_t i = 0; i < windowSize_; ++i) {
+            const float a = absDs_[i][k];
+            const bool take = a < best;
+            best = take ? a : best;
+            at = take ? i : at;
+        }
+        return at;
     }
 
     // |D| of one window position in eight lanes (times tR[k], values yR[k])
@@ -937,12 +930,9 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
         if constexpr (Partners::kEightWindows) {
             const int64_t v0 = l - sigma;
             if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
-                int32_t t1s[8];
-                const bool centred =
-                    partners.eightCentred(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w) &&
-                    v0 + 7 + h <= nR;
-                if (centred) std::fill(t1s, t1s + 8, static_cast<int32_t>(h));
-                else partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s);
+                const unsigned centres =
+                    partners.eightCentred(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w);
+                const bool centred = centres == 0xffu && v0 + 7 + h <= nR;
                 // All eight partners at their windows' centres (the offset
                 // holds throughout) and within the limit: eight rows at once.
                 alignas(32) float tau[8];
@@ -970,7 +960,8 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
                 int64_t k = 0;
                 bool done = false;
                 while (k < 8) {
-                    const int64_t lk = l + k, v = v0 + k, t1 = t1s[k];
+                    const int64_t lk = l + k, v = v0 + k;
+                    const int64_t t1 = (centres >> k) & 1 ? h : partners.partnerOf(static_cast<int>(k));
                     ++k;
                     if (v + t1 > nR || !emit(lk, v, h, L.times[lk + h], t1)) {
                         done = true;
@@ -1193,6 +1184,8 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
             for (int64_t q = 0; q < n; ++q) {
+                // The cues come from memory faster when asked for ahead.
+                __builtin_prefetch(cues + std::min(q0 + q + 64, count - 1));
                 const CueCrossings& c = cues[q0 + q];
                 const int e = c.leftCrosses;
                 req[q] = LevelRequest{times[e] + c.window, knotLevels[e] + c.window, sigRhs[e] + 2 * c.window, c.tau,
