@@ -106,82 +106,81 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 #if ORVO_CUES_AVX2
 
-// Lanes' sign bits as row bits: bit 8q + k of the result is the sign bit of
-// lane k of v[q], rows 8q .. 8q + 7 of 32.
-ORVO_AVX2_FN inline uint32_t laneBits32(__m256i v0, __m256i v1, __m256i v2, __m256i v3) {
-    // The saturating packs keep each lane's sign and interleave the halves,
-    // which the permutation undoes.
-    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
-    return static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7))));
-}
-
-ORVO_AVX2_FN inline uint64_t laneBits64(const __m256i* v) {
-    return laneBits32(v[0], v[1], v[2], v[3]) | static_cast<uint64_t>(laneBits32(v[4], v[5], v[6], v[7])) << 32;
-}
-
-// What the crossings of 64 rows depend on, a bit a row: the sample is loud
-// (|x| > 2e-7, not NaN) and finite, the detection value is neither 0 nor
-// NaN, and its sign bit.
+// What the crossings of 64 rows depend on, a bit a row: the detection value
+// is neither 0 nor NaN, and its sign bit; at the zero crossings the sample
+// is loud (|x| > 2e-7, which implies the former).
 struct RowBits {
-    uint64_t loud = 0, finite = ~0ull, nonZero = ~0ull, sign = 0;
+    uint64_t loud = 0, nonZero = 0, sign = 0;
 };
 
 // The bits of rows i .. i+63: at the zero crossings the samples are their
-// own detection values (loud ones are neither 0 nor NaN); at the extrema the
-// detection values are Differentiate's central differences, formed as if
-// the samples were finite (the finite bits tell where they are not).
+// own detection values; at the extrema the detection values are
+// Differentiate's central differences, formed as if the samples were
+// finite (where one is not, the crossings beside it are refused when they
+// are formed).
 template <bool kExtrema>
 ORVO_AVX2_FN inline RowBits rowBits(const float* x, int64_t i) {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 quiet = _mm256_set1_ps(kQuiet);
-    __m256i loud[8], finite[8], nonZero[8], sign[8];
-    for (int q = 0; q < 8; ++q) {
-        const __m256 x0 = _mm256_loadu_ps(x + i + 8 * q), size = _mm256_and_ps(x0, magnitude);
-        loud[q] = _mm256_castps_si256(_mm256_cmp_ps(size, quiet, _CMP_GT_OQ));
-        if constexpr (kExtrema) {
-            const __m256 xm = _mm256_loadu_ps(x + i + 8 * q - 1), xp = _mm256_loadu_ps(x + i + 8 * q + 1);
-            const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), _mm256_sub_ps(xp, x0)),
-                                           _mm256_set1_ps(0.5f));
-            finite[q] = _mm256_castps_si256(
-                _mm256_cmp_ps(size, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ));
-            nonZero[q] = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_OQ));
-            sign[q] = _mm256_castps_si256(d);
-        } else {
-            sign[q] = _mm256_castps_si256(x0);
+    uint64_t bits[2] = {};   // loud or non-zero, sign
+    for (int half = 0; half < 2; ++half) {
+        // Lanes' sign bits packed to bytes sixteen rows at a time (the
+        // saturating packs keep each lane's sign, and interleave the halves
+        // of the registers, which the permutation undoes).
+        __m256i words[2][2];
+        for (int pair = 0; pair < 2; ++pair) {
+            __m256i lanes[2][2];
+            for (int v = 0; v < 2; ++v) {
+                const float* at = x + i + 32 * half + 16 * pair + 8 * v;
+                const __m256 x0 = _mm256_loadu_ps(at);
+                if constexpr (kExtrema) {
+                    const __m256 xm = _mm256_loadu_ps(at - 1), xp = _mm256_loadu_ps(at + 1);
+                    const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), _mm256_sub_ps(xp, x0)),
+                                                   _mm256_set1_ps(0.5f));
+                    lanes[v][0] = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_OQ));
+                    lanes[v][1] = _mm256_castps_si256(d);
+                } else {
+                    lanes[v][0] = _mm256_castps_si256(_mm256_cmp_ps(_mm256_and_ps(x0, magnitude), quiet, _CMP_GT_OQ));
+                    lanes[v][1] = _mm256_castps_si256(x0);
+                }
+            }
+            for (int k = 0; k < 2; ++k) words[pair][k] = _mm256_packs_epi32(lanes[0][k], lanes[1][k]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(words[0][k], words[1][k]),
+                                                              _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+            bits[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes))) << 32 * half;
         }
     }
     RowBits b;
-    b.loud = laneBits64(loud);
-    b.sign = laneBits64(sign);
-    if constexpr (kExtrema) {
-        b.finite = laneBits64(finite);
-        b.nonZero = laneBits64(nonZero);
-    }
+    (kExtrema ? b.nonZero : b.loud) = bits[0];
+    b.sign = bits[1];
     return b;
 }
 
 // The rows of a word (bits of rows i .. i+63, with the words before and
-// after) whose crossing counts: the detection values at k and k+1 both
-// non-zero and of opposite signs, loud samples at k-1, k, k+1, and at the
-// extrema Differentiate's finite samples k-1 .. k+2.
+// after) whose detection values at k and k+1 are both non-zero and of
+// opposite signs, at the zero crossings with loud samples at k-1, k, k+1.
+template <bool kExtrema>
 inline uint64_t crossingBits(const RowBits& before, const RowBits& b, const RowBits& after) {
-    const uint64_t loud = (b.loud << 1 | before.loud >> 63) & b.loud & (b.loud >> 1 | after.loud << 63);
-    const uint64_t finite = (b.finite << 1 | before.finite >> 63) & b.finite & (b.finite >> 1 | after.finite << 63) &
-                            (b.finite >> 2 | after.finite << 62);
-    const uint64_t nonZero = b.nonZero & (b.nonZero >> 1 | after.nonZero << 63);
-    return loud & finite & nonZero & (b.sign ^ (b.sign >> 1 | after.sign << 63));
+    const uint64_t change = b.sign ^ (b.sign >> 1 | after.sign << 63);
+    if constexpr (kExtrema) return b.nonZero & (b.nonZero >> 1 | after.nonZero << 63) & change;
+    return (b.loud << 1 | before.loud >> 63) & b.loud & (b.loud >> 1 | after.loud << 63) & change;
 }
 
 // For each 8-bit mask, the positions of its set bits first (16 bits each).
+// And the first row of each byte of a word, eight times.
 struct PackTable {
     alignas(16) int16_t lanes[256][8];
-    constexpr PackTable() : lanes{} {
+    alignas(16) int16_t steps[8][8];
+    constexpr PackTable() : lanes{}, steps{} {
         for (int m = 0; m < 256; ++m) {
             int k = 0;
             for (int lane = 0; lane < 8; ++lane)
                 if (m >> lane & 1) lanes[m][k++] = static_cast<int16_t>(lane);
         }
+        for (int q = 0; q < 8; ++q)
+            for (int lane = 0; lane < 8; ++lane) steps[q][lane] = static_cast<int16_t>(8 * q);
     }
 };
 constexpr PackTable kPack;
@@ -207,13 +206,15 @@ public:
         // Byte q of c, sixteen times, is the offset of its entry in the
         // table. (The count is kept apart: the vector stores might alias it.)
         const char* table = reinterpret_cast<const char*>(kPack.lanes);
+        const int16_t(*steps)[8] = kPack.steps;
+        asm("" : "+r"(steps));   // read from the table, not built as constants
         const __m128i at = _mm_set1_epi16(static_cast<int16_t>(i - base_));
         int64_t n = n_;
         for (int q = 0; q < 8; ++q) {
             const uint64_t entry = (q == 0 ? c << 4 : c >> (8 * q - 4)) & 0xff0u;
             const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(table + entry));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows_ + n),
-                             _mm_add_epi16(order, _mm_add_epi16(at, _mm_set1_epi16(static_cast<int16_t>(8 * q)))));
+            const __m128i step = _mm_load_si128(reinterpret_cast<const __m128i*>(steps[q]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows_ + n), _mm_add_epi16(_mm_add_epi16(order, step), at));
             n += __builtin_popcountll(entry);
         }
         n_ = n;
@@ -221,13 +222,26 @@ public:
     }
     // Forms the crossings noted since the stretch began.
     ORVO_AVX2_FN void flush() {
-        for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k));
+        // The list as it grows, kept apart from it (the vector stores might
+        // alias it).
+        CrossingAppender& list = list_;
+        Growth out{list.times, list.values, list.T, list.count, list.scribbled};
+        for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k), out);
+        list.count = out.count;
+        list.scribbled = out.scribbled;
         n_ = 0;
         words_ = 0;
     }
 
 private:
-    ORVO_AVX2_FN void form(int64_t k, int64_t lanes) {
+    struct Growth {
+        float* times;
+        float* values;
+        double T;
+        int64_t count, scribbled;
+    };
+
+    ORVO_AVX2_FN void form(int64_t k, int64_t lanes, Growth& out) {
         CrossingAppender& list = list_;
         int16_t* r = rows_ + k;
         for (int64_t q = lanes; q < 8; ++q) r[q] = r[0];
@@ -246,21 +260,40 @@ private:
                      x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(lo01, lo23)),
                      xp = _mm256_castpd_ps(_mm256_unpacklo_pd(hi01, hi23));
         __m256 a = x0, b = xp;
+        unsigned m = (1u << lanes) - 1;   // the lanes whose crossing counts
         if constexpr (kExtrema) {
+            // Loud samples at i-1, i, i+1, and Differentiate's finite ones
+            // at i-1 .. i+2 (it gives 0 beside any other).
             const __m256 xq = _mm256_castpd_ps(_mm256_unpackhi_pd(hi01, hi23));
             const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
             a = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
             b = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
+            const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+            const __m256 quiet = _mm256_set1_ps(kQuiet), inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+            const __m256 sm = _mm256_and_ps(xm, magnitude), s0 = _mm256_and_ps(x0, magnitude),
+                         sp = _mm256_and_ps(xp, magnitude), sq = _mm256_and_ps(xq, magnitude);
+            // (A sample both loud and below infinity is neither NaN nor infinite.)
+            const __m256 ok = _mm256_and_ps(
+                _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sm, quiet, _CMP_GT_OQ), _mm256_cmp_ps(sm, inf, _CMP_LT_OQ)),
+                              _mm256_and_ps(_mm256_cmp_ps(s0, quiet, _CMP_GT_OQ), _mm256_cmp_ps(s0, inf, _CMP_LT_OQ))),
+                _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sp, quiet, _CMP_GT_OQ), _mm256_cmp_ps(sp, inf, _CMP_LT_OQ)),
+                              _mm256_cmp_ps(sq, inf, _CMP_LT_OQ)));
+            m &= static_cast<unsigned>(_mm256_movemask_ps(ok));
         }
-        if (list.count + 8 > list.capacity - 1) {
+        if (out.count + 8 > list.capacity - 1) {
             alignas(32) float av[8], bv[8];
             _mm256_store_ps(av, a);
             _mm256_store_ps(bv, b);
-            for (int64_t q = 0; q < lanes; ++q) list.visit(base_ + r[q], av[q], bv[q]);
+            list.count = out.count;
+            for (; m; m &= m - 1) {
+                const int q = __builtin_ctz(m);
+                list.visit(base_ + r[q], av[q], bv[q]);
+            }
+            out.count = list.count;
             return;
         }
         const __m256 f = _mm256_div_ps(_mm256_xor_ps(a, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(b, a));
-        const __m256d T = _mm256_set1_pd(list.T), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0),
+        const __m256d T = _mm256_set1_pd(out.T), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0),
                       half = _mm256_set1_pd(0.5), first = _mm256_set1_pd(static_cast<double>(base_));
         const __m256i at = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)));
         const __m128 fh[2] = {_mm256_castps256_ps128(f), _mm256_extractf128_ps(f, 1)};
@@ -282,10 +315,18 @@ private:
                 _mm256_mul_pd(_mm256_add_pd(d2, d), _mm256_cvtps_pd(xph[q])));
             values[q] = _mm256_cvtpd_ps(_mm256_mul_pd(half, sum));
         }
-        _mm256_storeu_ps(list.times + list.count, _mm256_set_m128(times[1], times[0]));
-        _mm256_storeu_ps(list.values + list.count, _mm256_set_m128(values[1], values[0]));
-        list.scribbled = std::max(list.scribbled, list.count + 8);
-        list.count += lanes;
+        __m256 t = _mm256_set_m128(times[1], times[0]), v = _mm256_set_m128(values[1], values[0]);
+        if (kExtrema && m != (1u << lanes) - 1) {
+            // The crossings that count moved to the front.
+            const __m256i order =
+                _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kPack.lanes[m])));
+            t = _mm256_permutevar8x32_ps(t, order);
+            v = _mm256_permutevar8x32_ps(v, order);
+        }
+        _mm256_storeu_ps(out.times + out.count, t);
+        _mm256_storeu_ps(out.values + out.count, v);
+        out.scribbled = std::max(out.scribbled, out.count + 8);
+        out.count += __builtin_popcount(m);
     }
 
     CrossingAppender& list_;
@@ -295,23 +336,30 @@ private:
     alignas(32) int16_t rows_[64 * kWords + 8];   // from base_
 };
 
-// Rows from .. to a word of 64 at a time while the word after the current
-// one may be read (its last sample is x[i + 128]); returns the first row
-// not scanned.
+// Rows from .. to a word of 64 at a time while the second word after the
+// current one may be read (its last sample is x[i + 192]); returns the
+// first row not scanned.
 template <bool kExtrema>
 ORVO_AVX2_FN int64_t scanWords(const float* x, int64_t rows, int64_t from, int64_t to, CrossingAppender& list) {
     int64_t i = from;
-    const int64_t last = std::min(to - 63, rows - 129);   // last row a word may start at
+    const int64_t last = std::min(to - 63, rows - 193);   // last row a word may start at
     if (i > last) return i;
     VectorScan<kExtrema> scan(list, i);
-    RowBits before, b = rowBits<kExtrema>(x, i);
+    // The bits two words ahead are formed while a word's crossings are noted.
+    RowBits before, b = rowBits<kExtrema>(x, i), after = rowBits<kExtrema>(x, i + 64);
     before.loud = std::fabs(x[i - 1]) > kQuiet ? 1ull << 63 : 0;
-    if (kExtrema) before.finite = std::isfinite(x[i - 1]) ? 1ull << 63 : 0;
+    // The samples a stretch ahead are fetched meanwhile (the memory would
+    // otherwise wait while a stretch's crossings are formed).
+    constexpr int64_t kAhead = 64 * VectorScan<kExtrema>::kWords;
     for (; i <= last; i += 64) {
-        const RowBits after = rowBits<kExtrema>(x, i + 64);
-        scan.note(i, crossingBits(before, b, after));
+        if (i + 192 + kAhead <= rows)
+            for (int q = 0; q < 4; ++q)
+                _mm_prefetch(reinterpret_cast<const char*>(x + i + 128 + kAhead + 16 * q), _MM_HINT_T0);
+        const RowBits next = rowBits<kExtrema>(x, i + 128);
+        scan.note(i, crossingBits<kExtrema>(before, b, after));
         before = b;
         b = after;
+        after = next;
     }
     scan.flush();
     return i;
@@ -378,6 +426,8 @@ struct Avx2Partners {
     __m256 absD;
     unsigned candidates = 0;   // bit i: position i may be chosen
     float abs8 = 0;
+    alignas(32) float absDs_[9][8];   // eightCentred's |D|, position by lane
+    int64_t windowSize_ = 0;
 
     ORVO_AVX2_FN void prepare(const float* tR, const float* y, int64_t nw, float tauL, bool neg) {
         const __m256 d = _mm256_sub_ps(_mm256_set1_ps(tauL), _mm256_loadu_ps(tR));
@@ -416,31 +466,53 @@ struct Avx2Partners {
         return __builtin_ctz(at & low);
     }
 
-    // The first partners of eight left crossings (times tauL[k], values
-    // yL[k]) whose windows of w right crossings start at tR + k, yR + k, one
-    // a lane: position i of every window is one load.
-    // Returns whether every partner is its window's centre, position w / 2.
-    ORVO_AVX2_FN bool eightWindows(const float* tR, const float* yR, const float* tauL, const float* yL, int64_t w,
-                                   int32_t* t1) const {
-        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    // Which of eight left crossings (times tauL[k], values yL[k]), whose
+    // windows of w right crossings start at tR + k, yR + k (one a lane:
+    // position i of every window is one load), have their first partner at
+    // the window's centre h = w / 2: bit k for lane k. The centre is a
+    // candidate whose |D| is below every earlier candidate's and not above
+    // any later one's (non-candidates read +inf), so the comparisons run
+    // side by side. The positions' |D| are kept for partnerOf.
+    ORVO_AVX2_FN unsigned eightCentred(const float* tR, const float* yR, const float* tauL, const float* yL,
+                                       int64_t w) {
         const __m256 tl = _mm256_loadu_ps(tauL);
         const __m256 sl = _mm256_and_ps(_mm256_loadu_ps(yL), _mm256_set1_ps(-0.0f));
-        __m256 best = inf, at = _mm256_setzero_ps();
-        for (int64_t i = 0; i < w; ++i) {
-            const __m256 a = _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR + i)), magnitude);
-            // A candidate: the sign bit of its value equal to the left
-            // crossing's, and a finite time difference below the best so far.
-            const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
-                _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR + i), _mm256_set1_ps(-0.0f))),
-                _mm256_castps_si256(sl)));
-            const __m256 take = _mm256_and_ps(_mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)),
-                                              _mm256_cmp_ps(a, best, _CMP_LT_OQ));
-            best = _mm256_blendv_ps(best, a, take);
-            at = _mm256_blendv_ps(at, _mm256_set1_ps(static_cast<float>(i)), take);
+        const int64_t h = w / 2;
+        for (int64_t i = 0; i < w; ++i) _mm256_store_ps(absDs_[i], candidateAbsD(tR + i, yR + i, tl, sl));
+        const __m256 centre = _mm256_load_ps(absDs_[h]);
+        __m256 ok = _mm256_cmp_ps(centre, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
+        for (int64_t i = 0; i < h; ++i)
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, _mm256_load_ps(absDs_[i]), _CMP_LT_OQ));
+        for (int64_t i = h + 1; i < w; ++i)
+            ok = _mm256_and_ps(ok, _mm256_cmp_ps(centre, _mm256_load_ps(absDs_[i]), _CMP_LE_OQ));
+        windowSize_ = w;
+        return static_cast<unsigned>(_mm256_movemask_ps(ok));
+    }
+
+    // The first partner of lane k of the last eightCentred: the smallest
+    // |D|, the first of equal ones; 0 when there is none.
+    int64_t partnerOf(int k) const {
+        int64_t at = 0;
+        float best = std::numeric_limits<float>::infinity();
+        for (int64_t i = 0; i < windowSize_; ++i) {
+            const float a = absDs_[i][k];
+            const bool take = a < best;
+            best = take ? a : best;
+            at = take ? i : at;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t1), _mm256_cvttps_epi32(at));
-        return _mm256_movemask_ps(_mm256_cmp_ps(at, _mm256_set1_ps(static_cast<float>(w / 2)), _CMP_EQ_OQ)) == 0xff;
+        return at;
+    }
+
+    // |D| of one window position in eight lanes (times tR[k], values yR[k])
+    // against left crossings at times tl whose values have the sign bits
+    // sl, +inf where the position is no candidate.
+    ORVO_AVX2_FN static __m256 candidateAbsD(const float* tR, const float* yR, __m256 tl, __m256 sl) {
+        const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+        const __m256 a =
+            _mm256_and_ps(_mm256_sub_ps(tl, _mm256_loadu_ps(tR)), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        const __m256 sameSign = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+            _mm256_castps_si256(_mm256_and_ps(_mm256_loadu_ps(yR), _mm256_set1_ps(-0.0f))), _mm256_castps_si256(sl)));
+        return _mm256_blendv_ps(inf, a, _mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)));
     }
 
     // The cues of eight left crossings (times tauL[k]) with right crossings
@@ -858,10 +930,9 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
         if constexpr (Partners::kEightWindows) {
             const int64_t v0 = l - sigma;
             if (cpc == 1 && l >= h && l + 8 <= m - w && v0 >= 0 && v0 + 8 <= M && l + 8 <= W - w && j + 8 < N) {
-                int32_t t1s[8];
-                const bool centred =
-                    partners.eightWindows(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w, t1s) &&
-                    v0 + 7 + h <= nR;
+                const unsigned centres =
+                    partners.eightCentred(R.times + v0, R.values + v0, L.times + l + h, L.values + l + h, w);
+                const bool centred = centres == 0xffu && v0 + 7 + h <= nR;
                 // All eight partners at their windows' centres (the offset
                 // holds throughout) and within the limit: eight rows at once.
                 alignas(32) float tau[8];
@@ -889,7 +960,8 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
                 int64_t k = 0;
                 bool done = false;
                 while (k < 8) {
-                    const int64_t lk = l + k, v = v0 + k, t1 = t1s[k];
+                    const int64_t lk = l + k, v = v0 + k;
+                    const int64_t t1 = (centres >> k) & 1 ? h : partners.partnerOf(static_cast<int>(k));
                     ++k;
                     if (v + t1 > nR || !emit(lk, v, h, L.times[lk + h], t1)) {
                         done = true;
@@ -1112,6 +1184,8 @@ void otherLevels(const XYPair& lists, const CueCrossings* cues, int64_t count, P
         for (int64_t q0 = 0; q0 < count; q0 += kBatch) {
             const int64_t n = std::min(kBatch, count - q0);
             for (int64_t q = 0; q < n; ++q) {
+                // The cues come from memory faster when asked for ahead.
+                __builtin_prefetch(cues + std::min(q0 + q + 64, count - 1));
                 const CueCrossings& c = cues[q0 + q];
                 const int e = c.leftCrosses;
                 req[q] = LevelRequest{times[e] + c.window, knotLevels[e] + c.window, sigRhs[e] + 2 * c.window, c.tau,
