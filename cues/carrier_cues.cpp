@@ -349,7 +349,13 @@ ORVO_AVX2_FN int64_t scanWords(const float* x, int64_t rows, int64_t from, int64
     // The bits two words ahead are formed while a word's crossings are noted.
     RowBits before, b = rowBits<kExtrema>(x, i), after = rowBits<kExtrema>(x, i + 64);
     before.loud = std::fabs(x[i - 1]) > kQuiet ? 1ull << 63 : 0;
+    // The samples a stretch ahead are fetched meanwhile (the memory would
+    // otherwise wait while a stretch's crossings are formed).
+    constexpr int64_t kAhead = 64 * VectorScan<kExtrema>::kWords;
     for (; i <= last; i += 64) {
+        if (i + 192 + kAhead <= rows)
+            for (int q = 0; q < 4; ++q)
+                _mm_prefetch(reinterpret_cast<const char*>(x + i + 128 + kAhead + 16 * q), _MM_HINT_T0);
         const RowBits next = rowBits<kExtrema>(x, i + 128);
         scan.note(i, crossingBits<kExtrema>(before, b, after));
         before = b;
