@@ -1,6 +1,7 @@
 #include "cues/carrier_cues.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -515,13 +516,15 @@ struct Avx2Partners {
         return _mm256_blendv_ps(inf, a, _mm256_and_ps(sameSign, _mm256_cmp_ps(a, inf, _CMP_LT_OQ)));
     }
 
-    // The cues of eight left crossings (times tauL[k]) with right crossings
-    // tauR[k] when all eight IPDs are within the limit: the cue times,
-    // ITDs and IPDs (either may be null) of eight rows, the times again in
-    // tau and which left crossings are the later ones in bits of *left.
-    // Nothing is written when a pair is beyond the limit.
+    // The cues of eight left crossings l .. l+7 (times tauL[k]) with the
+    // centres of their windows of right crossings v0 + k .. (times tauR[k])
+    // when all eight IPDs are within the limit: the cue times, ITDs and IPDs
+    // (either may be null) of eight rows, and their crossings' records
+    // (when cues is not null). Nothing is written when a pair is beyond the
+    // limit.
     ORVO_AVX2_FN bool eightCentredCues(const float* tauL, const float* tauR, float fc, float lambda, float* times,
-                                       float* itd, float* ipd, float* tau, unsigned* left) const {
+                                       float* itd, float* ipd, CueCrossings* cues, int64_t l, int64_t v0, int64_t h,
+                                       int32_t knots) const {
         const __m256 tl = _mm256_loadu_ps(tauL), tr = _mm256_loadu_ps(tauR);
         const __m256 d = _mm256_sub_ps(tl, tr), phase = _mm256_mul_ps(d, _mm256_set1_ps(fc));
         const __m256 within = _mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(-lambda), phase, _CMP_LT_OQ),
@@ -532,9 +535,53 @@ struct Avx2Partners {
         _mm256_storeu_ps(times, t);
         if (itd) _mm256_storeu_ps(itd, d);
         if (ipd) _mm256_storeu_ps(ipd, phase);
-        _mm256_store_ps(tau, t);
-        *left = static_cast<unsigned>(_mm256_movemask_ps(later));
+        if (cues) eightRecords(cues, t, _mm256_castps_si256(later), l, v0, h, knots);
         return true;
+    }
+
+    // The records of eight centred cues (times t, left crossing the later
+    // one where later is all ones) written whole: the first half of each
+    // (tau, knots, the flags: fresh, not the window's first) beside the
+    // second (window, crossing), eight lanes transposed into eight records.
+    ORVO_AVX2_FN static void eightRecords(CueCrossings* cues, __m256 t, __m256i later, int64_t l, int64_t v0,
+                                          int64_t h, int32_t knots) {
+        static_assert(sizeof(CueCrossings) == 32 && offsetof(CueCrossings, tau) == 0 &&
+                          offsetof(CueCrossings, knots) == 4 && offsetof(CueCrossings, leftCrosses) == 8 &&
+                          offsetof(CueCrossings, fresh) == 9 && offsetof(CueCrossings, firstInWindow) == 10 &&
+                          offsetof(CueCrossings, window) == 16 && offsetof(CueCrossings, crossing) == 24,
+                      "the records are written as eight 32-byte rows");
+        const __m256i tau = _mm256_castps_si256(t), k = _mm256_set1_epi32(knots);
+        // Flag bytes: leftCrosses, fresh = 1, firstInWindow = 0, padding.
+        const __m256i flags = _mm256_or_si256(_mm256_and_si256(later, _mm256_set1_epi32(1)), _mm256_set1_epi32(0x100));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i tk01 = _mm256_unpacklo_epi32(tau, k), tk23 = _mm256_unpackhi_epi32(tau, k);
+        const __m256i f01 = _mm256_unpacklo_epi32(flags, zero), f23 = _mm256_unpackhi_epi32(flags, zero);
+        // First halves of records (0, 4), (1, 5), (2, 6), (3, 7).
+        const __m256i a0 = _mm256_unpacklo_epi64(tk01, f01), a1 = _mm256_unpackhi_epi64(tk01, f01);
+        const __m256i a2 = _mm256_unpacklo_epi64(tk23, f23), a3 = _mm256_unpackhi_epi64(tk23, f23);
+        // Windows and crossings, four lanes at a time.
+        const __m256i iota = _mm256_setr_epi64x(0, 1, 2, 3);
+        const __m256i lq = _mm256_add_epi64(_mm256_set1_epi64x(l), iota), vq = _mm256_add_epi64(_mm256_set1_epi64x(v0), iota);
+        const __m256i hq = _mm256_set1_epi64x(h), four = _mm256_set1_epi64x(4);
+        const __m256i leftLo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(later));
+        const __m256i leftHi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(later, 1));
+        const __m256i wLo = _mm256_blendv_epi8(lq, vq, leftLo);
+        const __m256i cLo = _mm256_add_epi64(_mm256_blendv_epi8(vq, lq, leftLo), hq);
+        const __m256i lq4 = _mm256_add_epi64(lq, four), vq4 = _mm256_add_epi64(vq, four);
+        const __m256i wHi = _mm256_blendv_epi8(lq4, vq4, leftHi);
+        const __m256i cHi = _mm256_add_epi64(_mm256_blendv_epi8(vq4, lq4, leftHi), hq);
+        // Second halves of records (0, 2), (1, 3), (4, 6), (5, 7).
+        const __m256i b0 = _mm256_unpacklo_epi64(wLo, cLo), b1 = _mm256_unpackhi_epi64(wLo, cLo);
+        const __m256i b2 = _mm256_unpacklo_epi64(wHi, cHi), b3 = _mm256_unpackhi_epi64(wHi, cHi);
+        __m256i* row = reinterpret_cast<__m256i*>(cues);
+        _mm256_storeu_si256(row + 0, _mm256_permute2x128_si256(a0, b0, 0x20));
+        _mm256_storeu_si256(row + 1, _mm256_permute2x128_si256(a1, b1, 0x20));
+        _mm256_storeu_si256(row + 2, _mm256_permute2x128_si256(a2, b0, 0x30));
+        _mm256_storeu_si256(row + 3, _mm256_permute2x128_si256(a3, b1, 0x30));
+        _mm256_storeu_si256(row + 4, _mm256_permute2x128_si256(a0, b2, 0x21));
+        _mm256_storeu_si256(row + 5, _mm256_permute2x128_si256(a1, b3, 0x21));
+        _mm256_storeu_si256(row + 6, _mm256_permute2x128_si256(a2, b2, 0x31));
+        _mm256_storeu_si256(row + 7, _mm256_permute2x128_si256(a3, b3, 0x31));
     }
 };
 
@@ -935,24 +982,10 @@ __attribute__((always_inline)) inline int64_t pairWindows(Partners& partners, fl
                 const bool centred = centres == 0xffu && v0 + 7 + h <= nR;
                 // All eight partners at their windows' centres (the offset
                 // holds throughout) and within the limit: eight rows at once.
-                alignas(32) float tau[8];
-                unsigned left = 0;
                 if (centred && !rules.gateOnFirstCue &&
                     partners.eightCentredCues(L.times + l + h, R.times + v0 + h, fc, lambda, out.times + j,
-                                              out.itd ? out.itd + j : nullptr, out.ipd ? out.ipd + j : nullptr, tau,
-                                              &left)) {
-                    if (cues)
-                        for (int64_t q = 0; q < 8; ++q) {
-                            const bool leftCrosses = (left >> q) & 1;
-                            CueCrossings& c = cues[j + q];
-                            c.tau = tau[q];
-                            c.knots = static_cast<int32_t>(nw);
-                            c.leftCrosses = leftCrosses;
-                            c.fresh = true;
-                            c.firstInWindow = false;
-                            c.window = leftCrosses ? v0 + q : l + q;
-                            c.crossing = leftCrosses ? l + q + h : v0 + q + h;
-                        }
+                                              out.itd ? out.itd + j : nullptr, out.ipd ? out.ipd + j : nullptr,
+                                              cues ? cues + j : nullptr, l, v0, h, static_cast<int32_t>(nw))) {
                     j += 8;
                     l += 8;
                     continue;
