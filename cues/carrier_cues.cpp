@@ -225,6 +225,8 @@ public:
         // alias it).
         CrossingAppender& list = list_;
         Growth out{list.times, list.values, list.T, list.count, list.scribbled};
+        // The last group's spare lanes read the samples of its first row.
+        if (n_ % 8) std::fill(rows_ + n_, rows_ + n_ + 8 - n_ % 8, rows_[n_ - n_ % 8]);
         for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k), out);
         list.count = out.count;
         list.scribbled = out.scribbled;
@@ -242,8 +244,7 @@ private:
 
     ORVO_AVX2_FN void form(int64_t k, int64_t lanes, Growth& out) {
         CrossingAppender& list = list_;
-        int16_t* r = rows_ + k;
-        for (int64_t q = lanes; q < 8; ++q) r[q] = r[0];
+        const int16_t* r = rows_ + k;
         // x[r - 1 .. r + 2] of each row, one row a load, turned into vectors of
         // x[r - 1], x[r], x[r + 1] and x[r + 2].
         const float* x = list.x + base_;
