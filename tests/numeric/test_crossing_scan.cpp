@@ -43,6 +43,17 @@ std::vector<float> awkwardSignal(size_t n, unsigned seed, bool finiteOnly = fals
     return x;
 }
 
+// A band-limited signal whose extrema come a few per 64 samples in its
+// first half and at nearly every sample in its second.
+std::vector<float> sparseThenDenseSignal(size_t n) {
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto t = static_cast<float>(i);
+        x[i] = i < n / 2 ? std::sin(0.07f * t) + 0.3f * std::sin(0.31f * t) : ((i % 2) ? 1.0f : -1.0f) + 0.01f * t;
+    }
+    return x;
+}
+
 std::vector<int64_t> listed(const std::vector<int32_t>& at, int64_t count, int64_t from) {
     std::vector<int64_t> out;
     for (int64_t j = 0; j < count; ++j) out.push_back(from + at[static_cast<size_t>(j)]);
@@ -63,8 +74,10 @@ TEST(DifferenceAt, IsDifferentiateElementByElement) {
 
 TEST(FindDifferenceSignChanges, ListsTheExtremaOfTheFirstDifference) {
     const int64_t n = 3000;
-    for (bool finiteOnly : {false, true}) {
-        const auto x = awkwardSignal(static_cast<size_t>(n), 7, finiteOnly);
+    for (int kind = 0; kind < 3; ++kind) {
+        const bool finiteOnly = kind > 0;
+        const auto x = kind < 2 ? awkwardSignal(static_cast<size_t>(n), 7, finiteOnly)
+                                : sparseThenDenseSignal(static_cast<size_t>(n));
         std::vector<float> d(x.size());
         Differentiate(x.data(), d.data(), n);
         struct Window {
@@ -77,7 +90,7 @@ TEST(FindDifferenceSignChanges, ListsTheExtremaOfTheFirstDifference) {
                 if (opposite(d[i], d[i + 1])) expected.push_back(i);
             std::vector<int32_t> at(static_cast<size_t>(w.to - w.from + 1 + kSignChangeSlack));
             const int64_t count = findDifferenceSignChanges(x.data(), n, w.from, w.to, at.data());
-            EXPECT_EQ(listed(at, count, w.from), expected) << w.from << ".." << w.to << (finiteOnly ? " finite" : "");
+            EXPECT_EQ(listed(at, count, w.from), expected) << w.from << ".." << w.to << " signal " << kind;
         }
     }
 }
