@@ -107,30 +107,29 @@ int64_t scanScalar(const float* s, int64_t from, int64_t to, CrossingAppender& l
 
 #if ORVO_CUES_AVX2
 
-// What the crossings of 64 rows depend on, a bit a row: the detection value
-// is neither 0 nor NaN, and its sign bit; at the zero crossings the sample
-// is loud (|x| > 2e-7, which implies the former).
+// What the crossings of 64 rows depend on, a bit a row: the sign bit of the
+// detection value, and at the extrema whether it is neither 0 nor NaN.
 struct RowBits {
-    uint64_t loud = 0, nonZero = 0, sign = 0;
+    uint64_t sign = 0, nonZero = 0;
 };
 
 // The bits of rows i .. i+63: at the zero crossings the samples are their
-// own detection values; at the extrema the detection values are
-// Differentiate's central differences, formed as if the samples were
-// finite (where one is not, the crossings beside it are refused when they
-// are formed).
+// own detection values (the samples beside a crossing are tested when it is
+// formed: loud ones are neither 0 nor NaN); at the extrema the detection
+// values are Differentiate's central differences, formed as if the samples
+// were finite (where one is not, the crossings beside it are refused when
+// they are formed).
 template <bool kExtrema>
 ORVO_AVX2_FN inline RowBits rowBits(const float* x, int64_t i) {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 quiet = _mm256_set1_ps(kQuiet);
-    uint64_t bits[2] = {};   // loud or non-zero, sign
+    constexpr int kKinds = kExtrema ? 2 : 1;   // sign, non-zero
+    uint64_t bits[kKinds] = {};
     for (int half = 0; half < 2; ++half) {
         // Lanes' sign bits packed to bytes sixteen rows at a time (the
         // saturating packs keep each lane's sign, and interleave the halves
         // of the registers, which the permutation undoes).
-        __m256i words[2][2];
+        __m256i words[2][kKinds];
         for (int pair = 0; pair < 2; ++pair) {
-            __m256i lanes[2][2];
+            __m256i lanes[2][kKinds];
             for (int v = 0; v < 2; ++v) {
                 const float* at = x + i + 32 * half + 16 * pair + 8 * v;
                 const __m256 x0 = _mm256_loadu_ps(at);
@@ -138,35 +137,34 @@ ORVO_AVX2_FN inline RowBits rowBits(const float* x, int64_t i) {
                     const __m256 xm = _mm256_loadu_ps(at - 1), xp = _mm256_loadu_ps(at + 1);
                     const __m256 d = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), _mm256_sub_ps(xp, x0)),
                                                    _mm256_set1_ps(0.5f));
-                    lanes[v][0] = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_OQ));
-                    lanes[v][1] = _mm256_castps_si256(d);
+                    lanes[v][0] = _mm256_castps_si256(d);
+                    lanes[v][kKinds - 1] = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_OQ));
                 } else {
-                    lanes[v][0] = _mm256_castps_si256(_mm256_cmp_ps(_mm256_and_ps(x0, magnitude), quiet, _CMP_GT_OQ));
-                    lanes[v][1] = _mm256_castps_si256(x0);
+                    lanes[v][0] = _mm256_castps_si256(x0);
                 }
             }
-            for (int k = 0; k < 2; ++k) words[pair][k] = _mm256_packs_epi32(lanes[0][k], lanes[1][k]);
+            for (int k = 0; k < kKinds; ++k) words[pair][k] = _mm256_packs_epi32(lanes[0][k], lanes[1][k]);
         }
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < kKinds; ++k) {
             const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(words[0][k], words[1][k]),
                                                               _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
             bits[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes))) << 32 * half;
         }
     }
     RowBits b;
-    (kExtrema ? b.nonZero : b.loud) = bits[0];
-    b.sign = bits[1];
+    b.sign = bits[0];
+    b.nonZero = bits[kKinds - 1];
     return b;
 }
 
-// The rows of a word (bits of rows i .. i+63, with the words before and
-// after) whose detection values at k and k+1 are both non-zero and of
-// opposite signs, at the zero crossings with loud samples at k-1, k, k+1.
+// The rows of a word (bits of rows i .. i+63, with the word after) whose
+// detection values at k and k+1 have different sign bits, at the extrema
+// both non-zero.
 template <bool kExtrema>
-inline uint64_t crossingBits(const RowBits& before, const RowBits& b, const RowBits& after) {
+inline uint64_t crossingBits(const RowBits& b, const RowBits& after) {
     const uint64_t change = b.sign ^ (b.sign >> 1 | after.sign << 63);
     if constexpr (kExtrema) return b.nonZero & (b.nonZero >> 1 | after.nonZero << 63) & change;
-    return (b.loud << 1 | before.loud >> 63) & b.loud & (b.loud >> 1 | after.loud << 63) & change;
+    return change;
 }
 
 // For each 8-bit mask, the positions of its set bits first (16 bits each).
@@ -186,11 +184,11 @@ struct PackTable {
 };
 constexpr PackTable kPack;
 
-// The scan a stretch of rows at a time: the rows of the crossings that count
-// are collected from the words' bits (branch-free), then their crossings
-// are formed eight at a time, as CrossingAppender::visit forms them, from
-// the samples around them (still in cache) while the list has room for
-// eight more.
+// The scan a stretch of rows at a time: the rows where the detection value
+// changes sign are collected from the words' bits (branch-free), then their
+// crossings are tested and formed eight at a time, as CrossingAppender::visit
+// forms them, from the samples around them (still in cache) while the list
+// has room for eight more.
 template <bool kExtrema>
 class VectorScan {
 public:
@@ -227,6 +225,8 @@ public:
         // alias it).
         CrossingAppender& list = list_;
         Growth out{list.times, list.values, list.T, list.count, list.scribbled};
+        // The last group's spare lanes read the samples of its first row.
+        if (n_ % 8) std::fill(rows_ + n_, rows_ + n_ + 8 - n_ % 8, rows_[n_ - n_ % 8]);
         for (int64_t k = 0; k < n_; k += 8) form(k, std::min<int64_t>(8, n_ - k), out);
         list.count = out.count;
         list.scribbled = out.scribbled;
@@ -244,8 +244,7 @@ private:
 
     ORVO_AVX2_FN void form(int64_t k, int64_t lanes, Growth& out) {
         CrossingAppender& list = list_;
-        int16_t* r = rows_ + k;
-        for (int64_t q = lanes; q < 8; ++q) r[q] = r[0];
+        const int16_t* r = rows_ + k;
         // x[r - 1 .. r + 2] of each row, one row a load, turned into vectors of
         // x[r - 1], x[r], x[r + 1] and x[r + 2].
         const float* x = list.x + base_;
@@ -260,27 +259,31 @@ private:
         const __m256 xm = _mm256_castpd_ps(_mm256_unpacklo_pd(lo01, lo23)),
                      x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(lo01, lo23)),
                      xp = _mm256_castpd_ps(_mm256_unpacklo_pd(hi01, hi23));
+        // The lanes whose crossing counts: loud samples at i-1, i, i+1 (at the
+        // zero crossings they are not 0 nor NaN either, so the sign bits
+        // tell a change of sign), and at the extrema Differentiate's finite
+        // ones at i-1 .. i+2 (it gives 0 beside any other).
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 quiet = _mm256_set1_ps(kQuiet);
+        const __m256 sm = _mm256_and_ps(xm, magnitude), s0 = _mm256_and_ps(x0, magnitude),
+                     sp = _mm256_and_ps(xp, magnitude);
+        __m256 ok = _mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(sm, quiet, _CMP_GT_OQ), _mm256_cmp_ps(s0, quiet, _CMP_GT_OQ)),
+            _mm256_cmp_ps(sp, quiet, _CMP_GT_OQ));
         __m256 a = x0, b = xp;
-        unsigned m = (1u << lanes) - 1;   // the lanes whose crossing counts
         if constexpr (kExtrema) {
-            // Loud samples at i-1, i, i+1, and Differentiate's finite ones
-            // at i-1 .. i+2 (it gives 0 beside any other).
             const __m256 xq = _mm256_castpd_ps(_mm256_unpackhi_pd(hi01, hi23));
             const __m256 half = _mm256_set1_ps(0.5f), step = _mm256_sub_ps(xp, x0);
             a = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), step), half);
             b = _mm256_mul_ps(_mm256_add_ps(step, _mm256_sub_ps(xq, xp)), half);
-            const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-            const __m256 quiet = _mm256_set1_ps(kQuiet), inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-            const __m256 sm = _mm256_and_ps(xm, magnitude), s0 = _mm256_and_ps(x0, magnitude),
-                         sp = _mm256_and_ps(xp, magnitude), sq = _mm256_and_ps(xq, magnitude);
-            // (A sample both loud and below infinity is neither NaN nor infinite.)
-            const __m256 ok = _mm256_and_ps(
-                _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sm, quiet, _CMP_GT_OQ), _mm256_cmp_ps(sm, inf, _CMP_LT_OQ)),
-                              _mm256_and_ps(_mm256_cmp_ps(s0, quiet, _CMP_GT_OQ), _mm256_cmp_ps(s0, inf, _CMP_LT_OQ))),
-                _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sp, quiet, _CMP_GT_OQ), _mm256_cmp_ps(sp, inf, _CMP_LT_OQ)),
-                              _mm256_cmp_ps(sq, inf, _CMP_LT_OQ)));
-            m &= static_cast<unsigned>(_mm256_movemask_ps(ok));
+            const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+            const __m256 finite = _mm256_and_ps(
+                _mm256_and_ps(_mm256_cmp_ps(sm, inf, _CMP_LT_OQ), _mm256_cmp_ps(s0, inf, _CMP_LT_OQ)),
+                _mm256_and_ps(_mm256_cmp_ps(sp, inf, _CMP_LT_OQ),
+                              _mm256_cmp_ps(_mm256_and_ps(xq, magnitude), inf, _CMP_LT_OQ)));
+            ok = _mm256_and_ps(ok, finite);
         }
+        unsigned m = static_cast<unsigned>(_mm256_movemask_ps(ok)) & ((1u << lanes) - 1);
         if (out.count + 8 > list.capacity - 1) {
             alignas(32) float av[8], bv[8];
             _mm256_store_ps(av, a);
@@ -317,7 +320,7 @@ private:
             values[q] = _mm256_cvtpd_ps(_mm256_mul_pd(half, sum));
         }
         __m256 t = _mm256_set_m128(times[1], times[0]), v = _mm256_set_m128(values[1], values[0]);
-        if (kExtrema && m != (1u << lanes) - 1) {
+        if (m != (1u << lanes) - 1) {
             // The crossings that count moved to the front.
             const __m256i order =
                 _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kPack.lanes[m])));
@@ -347,8 +350,7 @@ ORVO_AVX2_FN int64_t scanWords(const float* x, int64_t rows, int64_t from, int64
     if (i > last) return i;
     VectorScan<kExtrema> scan(list, i);
     // The bits two words ahead are formed while a word's crossings are noted.
-    RowBits before, b = rowBits<kExtrema>(x, i), after = rowBits<kExtrema>(x, i + 64);
-    before.loud = std::fabs(x[i - 1]) > kQuiet ? 1ull << 63 : 0;
+    RowBits b = rowBits<kExtrema>(x, i), after = rowBits<kExtrema>(x, i + 64);
     // The samples a stretch ahead are fetched meanwhile (the memory would
     // otherwise wait while a stretch's crossings are formed).
     constexpr int64_t kAhead = 64 * VectorScan<kExtrema>::kWords;
@@ -357,8 +359,7 @@ ORVO_AVX2_FN int64_t scanWords(const float* x, int64_t rows, int64_t from, int64
             for (int q = 0; q < 4; ++q)
                 _mm_prefetch(reinterpret_cast<const char*>(x + i + 128 + kAhead + 16 * q), _MM_HINT_T0);
         const RowBits next = rowBits<kExtrema>(x, i + 128);
-        scan.note(i, crossingBits<kExtrema>(before, b, after));
-        before = b;
+        scan.note(i, crossingBits<kExtrema>(b, after));
         b = after;
         after = next;
     }

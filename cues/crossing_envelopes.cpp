@@ -102,10 +102,12 @@ ORVO_ENVELOPE_TARGET inline __m256d widenHalf(__m256 v, int h) {
 // central): the same operations in the same order as recordExtremum, lane by
 // lane, with no multiply-add fused. Samples up to position finiteThrough are
 // known to be finite, so their differences need no clearing. Returns the
-// number recorded.
+// number recorded. Made for each combination of outputs, so that a group
+// does only the work its outputs need.
+template <bool kTimes, bool kPa, bool kLevelRows, bool kAbsolute>
 ORVO_ENVELOPE_TARGET int64_t recordEightsAvx2(const Search& s, const EnvelopeRows& o, int64_t start,
                                               const int32_t* at, int64_t n, int64_t finiteThrough, SlopeState& st) {
-    const bool levelRows = s.wantDB || s.slopes;
+    constexpr bool kLevel = kPa || kLevelRows;
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 inf = _mm256_set1_ps(INFINITY);
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -114,14 +116,16 @@ ORVO_ENVELOPE_TARGET int64_t recordEightsAvx2(const Search& s, const EnvelopeRow
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), halfd = _mm256_set1_pd(0.5);
     const __m128 startX = _mm_set1_ps(s.startX);
     const float* base = s.x + start - 1;
+    float* const times = o.times;
+    float* const pa = o.pa;
     alignas(32) double p8[8];
     alignas(32) float v8[8], t8[8];
     // Only positions below rows - 2 (the last one of a column is left to the
     // scalar code); a last group of fewer than eight repeats its last one.
     int64_t usable = n;
     while (usable > 0 && start + at[usable - 1] >= s.rows - 2) --usable;
-    int64_t q = 0;
-    for (; q < usable; q += 8) {
+    const int64_t lastFinite = finiteThrough - start;
+    for (int64_t q = 0; q < usable; q += 8) {
         const int count = static_cast<int>(std::min<int64_t>(8, usable - q));
         alignas(32) int32_t padded[8];
         const int32_t* g = at + q;
@@ -144,7 +148,7 @@ ORVO_ENVELOPE_TARGET int64_t recordEightsAvx2(const Search& s, const EnvelopeRow
         const __m256 ahead = _mm256_sub_ps(xp, x0);
         __m256 a = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(x0, xm), ahead), half);
         __m256 b = _mm256_mul_ps(_mm256_add_ps(ahead, _mm256_sub_ps(xpp, xp)), half);
-        if (start + g[7] > finiteThrough) {
+        if (g[7] > lastFinite) {
             // A difference with a neighbour that is not finite is 0.
             const __m256 fm = _mm256_cmp_ps(_mm256_and_ps(xm, magnitude), inf, _CMP_LT_OQ);
             const __m256 f0 = _mm256_cmp_ps(_mm256_and_ps(x0, magnitude), inf, _CMP_LT_OQ);
@@ -155,15 +159,14 @@ ORVO_ENVELOPE_TARGET int64_t recordEightsAvx2(const Search& s, const EnvelopeRow
         }
         const __m256 f = _mm256_div_ps(a, _mm256_sub_ps(a, b));
         const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
-        __m128 times[2], levels[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 t[2], levels[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i idxh = h ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx);
-            const __m128 fh = h ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f);
-            const __m256d fd = _mm256_cvtps_pd(fh);
+            const __m256d fd = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f));
             const __m256d p = _mm256_add_pd(_mm256_add_pd(first, _mm256_cvtepi32_pd(idxh)), fd);
-            if (levelRows) _mm256_store_pd(p8 + 4 * h, p);
-            times[h] = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(Td, p)), startX);
-            if (!s.wantLevel) continue;
+            if (kLevelRows) _mm256_store_pd(p8 + 4 * h, p);
+            if (kTimes) t[h] = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(Td, p)), startX);
+            if (!kLevel) continue;
             const __m256d d = _mm256_sub_pd(fd, one);
             const __m256d d2 = _mm256_mul_pd(d, d);
             const __m256d ym = widenHalf(xm, h), y0 = widenHalf(x0, h), yp = widenHalf(xp, h);
@@ -173,25 +176,50 @@ ORVO_ENVELOPE_TARGET int64_t recordEightsAvx2(const Search& s, const EnvelopeRow
                               _mm256_mul_pd(_mm256_add_pd(d2, d), yp));
             levels[h] = _mm256_cvtpd_ps(_mm256_mul_pd(halfd, sum));
         }
-        const __m256 t = _mm256_set_m128(times[1], times[0]);
-        __m256 v = _mm256_set_m128(levels[1], levels[0]);
-        if (s.absolute) v = _mm256_and_ps(v, magnitude);
-        if (count == 8) {
-            if (o.times) _mm256_storeu_ps(o.times + q, t);
-            if (o.pa) _mm256_storeu_ps(o.pa + q, v);
-        } else {
-            _mm256_store_ps(t8, t);
-            _mm256_store_ps(v8, v);
-            if (o.times) std::copy(t8, t8 + count, o.times + q);
-            if (o.pa) std::copy(v8, v8 + count, o.pa + q);
+        __m256 v = _mm256_setzero_ps();
+        if (kLevel) {
+            v = _mm256_set_m128(levels[1], levels[0]);
+            if (kAbsolute) v = _mm256_and_ps(v, magnitude);
         }
-        if (!levelRows) continue;
+        if (count == 8) {
+            if (kTimes) _mm256_storeu_ps(times + q, _mm256_set_m128(t[1], t[0]));
+            if (kPa) _mm256_storeu_ps(pa + q, v);
+        } else {
+            if (kTimes) {
+                _mm256_store_ps(t8, _mm256_set_m128(t[1], t[0]));
+                std::copy(t8, t8 + count, times + q);
+            }
+            if (kPa) {
+                _mm256_store_ps(v8, v);
+                std::copy(v8, v8 + count, pa + q);
+            }
+        }
+        if (!kLevelRows) continue;
         _mm256_store_ps(v8, v);
         const unsigned isMax =
             static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ)));
         for (int l = 0; l < count; ++l) recordLevel(s, o, q + l, p8[l], v8[l], (isMax >> l) & 1u, st);
     }
     return usable;
+}
+
+using RecordEights = int64_t (*)(const Search&, const EnvelopeRows&, int64_t, const int32_t*, int64_t, int64_t,
+                                 SlopeState&);
+
+// The kernel for a search's outputs.
+template <bool kTimes, bool kPa, bool kLevelRows>
+RecordEights recordEightsFor(bool absolute) {
+    return absolute ? recordEightsAvx2<kTimes, kPa, kLevelRows, true> : recordEightsAvx2<kTimes, kPa, kLevelRows, false>;
+}
+template <bool kTimes, bool kPa>
+RecordEights recordEightsFor(bool levelRows, bool absolute) {
+    return levelRows ? recordEightsFor<kTimes, kPa, true>(absolute) : recordEightsFor<kTimes, kPa, false>(absolute);
+}
+RecordEights recordEightsFor(int selection, bool absolute) {
+    const bool times = (selection & kEnvelopeTimes) != 0, pa = (selection & kEnvelopePa) != 0;
+    const bool levelRows = (selection & (kEnvelopeDB | kEnvelopeDtDB | kEnvelopeDtPa)) != 0;
+    if (times) return pa ? recordEightsFor<true, true>(levelRows, absolute) : recordEightsFor<true, false>(levelRows, absolute);
+    return pa ? recordEightsFor<false, true>(levelRows, absolute) : recordEightsFor<false, false>(levelRows, absolute);
 }
 
 #endif
@@ -224,7 +252,7 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
     const int64_t to = std::min<int64_t>(rows - 2, bank.lastRow);
     const int64_t limit = std::max<int64_t>(budget - 1, 0);
 #if ORVO_ENVELOPE_AVX2
-    const bool vector = cpuHasAvx2();
+    const RecordEights recordEights = cpuHasAvx2() ? recordEightsFor(selection, absolute) : nullptr;
 #endif
     SlopeState st;
     int64_t k = 0;
@@ -241,7 +269,7 @@ int64_t searchExtrema(const float* x, const FilterBank& bank, bool absolute, int
             const int32_t* positions = at + j;
             int64_t q = 0;
 #if ORVO_ENVELOPE_AVX2
-            if (vector) q = recordEightsAvx2(s, o, start, positions, granted, finiteThrough, st);
+            if (recordEights) q = recordEights(s, o, start, positions, granted, finiteThrough, st);
 #endif
             for (; q < granted; ++q) recordExtremum(s, o, q, start + positions[q], st);
             j += granted;

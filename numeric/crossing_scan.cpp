@@ -59,8 +59,10 @@ int64_t differenceSignChangesScalar(const float* x, int64_t rows, int64_t i, int
 // the scalar code does) and chosen at run time.
 #define ORVO_SCAN_TARGET __attribute__((target("avx2,popcnt")))
 
-// Samples the difference scan fetches ahead of the ones it reads.
-constexpr int64_t kScanPrefetch = 1024;
+// Samples the difference scan fetches ahead of the ones it reads (one
+// block of the envelope search: the next block is on its way while the
+// extrema of this one are worked out).
+constexpr int64_t kScanPrefetch = 2048;
 
 // Appends base + the positions of mask's set bits to at[n...]; always stores
 // eight entries (the slack), counts only the set ones.
