@@ -142,9 +142,21 @@ ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows,
             nonzero = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d, zero, _CMP_NEQ_OQ)));
             negative = static_cast<unsigned>(_mm256_movemask_ps(d));
             const uint64_t extrema = nz & ((nz >> 1) | (nonzero << 63)) & (neg ^ ((neg >> 1) | (negative << 63)));
-            // Eight positions at a time from a table (no branch on the count).
-            for (int b = 0; b < 8; ++b)
-                n = appendPositions(at, n, static_cast<unsigned>(extrema >> (8 * b)) & 0xFFu, i - from + 8 * b);
+            const int count = __builtin_popcountll(extrema);
+            if (count <= 8) {
+                // Eight stores whatever the count (no branch on it); the
+                // ones past the count fall in the slack.
+                uint64_t left = extrema;
+                int32_t* to = at + n;
+                const int32_t base = static_cast<int32_t>(i - from);
+                for (int b = 0; b < 8; ++b, left &= left - 1)
+                    to[b] = base + __builtin_ctzll(left | (uint64_t(1) << 63));
+                n += count;
+            } else {
+                // Eight positions at a time from a table.
+                for (int b = 0; b < 8; ++b)
+                    n = appendPositions(at, n, static_cast<unsigned>(extrema >> (8 * b)) & 0xFFu, i - from + 8 * b);
+            }
         }
         sum = _mm256_add_ps(sum, sum2);
     }
