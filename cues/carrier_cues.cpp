@@ -834,19 +834,25 @@ void windowSplinesAt(const LevelRequest* req, int64_t count, float* out) {
 
 #if ORVO_CUES_AVX2
 
-// Knot terms of knots 1 .. n-2, four at a time while whole fours remain;
-// returns the first knot not formed. Each segment's slope (from knot i to
-// i+1) is divided out once and serves both knots it joins.
-ORVO_AVX2_FN int64_t knotTerms4(const float* t, const float* lv, int64_t n, double* sigRhs) {
+// Knot terms of knots 1 .. n-2 (levels lv = |values| on the way), four at
+// a time while whole fours remain; returns the first knot not formed, the
+// levels before it written. Each segment's slope (from knot i to i+1) is
+// divided out once and serves both knots it joins.
+ORVO_AVX2_FN int64_t knotTerms4(const float* t, const float* values, int64_t n, float* lv, double* sigRhs) {
+    lv[0] = std::fabs(values[0]);
     int64_t i = 1;
     if (i + 4 > n - 1) return i;
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     // The slope of the segment before knot 1, in every lane.
-    __m256d before = _mm256_set1_pd((static_cast<double>(lv[1]) - lv[0]) /
+    __m256d before = _mm256_set1_pd((static_cast<double>(std::fabs(values[1])) - lv[0]) /
                                     (static_cast<double>(t[1]) - static_cast<double>(t[0])));
     for (; i + 4 <= n - 1; i += 4) {
         const __m256d xm = _mm256_cvtps_pd(_mm_loadu_ps(t + i - 1)), xi = _mm256_cvtps_pd(_mm_loadu_ps(t + i)),
                       xp = _mm256_cvtps_pd(_mm_loadu_ps(t + i + 1));
-        const __m256d ai = _mm256_cvtps_pd(_mm_loadu_ps(lv + i)), ap = _mm256_cvtps_pd(_mm_loadu_ps(lv + i + 1));
+        const __m128 level = _mm_and_ps(_mm_loadu_ps(values + i), magnitude);
+        _mm_storeu_ps(lv + i, level);
+        const __m256d ai = _mm256_cvtps_pd(level),
+                      ap = _mm256_cvtps_pd(_mm_and_ps(_mm_loadu_ps(values + i + 1), magnitude));
         const __m256d span = _mm256_sub_pd(xp, xm);
         const __m256d sig = _mm256_div_pd(_mm256_sub_pd(xi, xm), span);
         // The slopes after knots i .. i+3, and before them: the last
@@ -879,13 +885,13 @@ void getSplineKnotTerms(const float* times, const float* values, int64_t n, Spli
     if (n < 1) return;
     float* lv = terms.levels.data();
     double* sigRhs = terms.sigRhs.data();
-    for (int64_t i = 0; i < n; ++i) lv[i] = std::fabs(values[i]);
     sigRhs[0] = sigRhs[1] = sigRhs[2 * n - 2] = sigRhs[2 * n - 1] = kNaND;
-    int64_t i = 1;
+    int64_t i = 0;
 #if ORVO_CUES_AVX2
-    if (cpuHasAvx2()) i = knotTerms4(times, lv, n, sigRhs);
+    if (cpuHasAvx2()) i = knotTerms4(times, values, n, lv, sigRhs);
 #endif
-    for (; i + 1 < n; ++i) {
+    for (int64_t k = i; k < n; ++k) lv[k] = std::fabs(values[k]);
+    for (i = std::max<int64_t>(i, 1); i + 1 < n; ++i) {
         const double xm = times[i - 1], xi = times[i], xp = times[i + 1];
         sigRhs[2 * i] = (xi - xm) / (xp - xm);
         const double slope = (static_cast<double>(lv[i + 1]) - lv[i]) / (xp - xi) -
