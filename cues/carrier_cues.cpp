@@ -733,7 +733,10 @@ ORVO_AVX2_FN void windowSplines(const LevelRequest* r, float* out) {
             const int mid = (a + b) >> 1;
             if (mid != c && mid != c + 1) {
                 const __m128 knot = _mm_setr_ps(q[0].times[mid], q[1].times[mid], q[2].times[mid], q[3].times[mid]);
-                on = _mm_and_ps(on, _mm_cmp_ps(knot, xs[g], mid < c ? _CMP_NGT_UQ : _CMP_GT_OQ));
+                // The predicate must be an immediate: one compare for each side.
+                const __m128 side =
+                    mid < c ? _mm_cmp_ps(knot, xs[g], _CMP_NGT_UQ) : _mm_cmp_ps(knot, xs[g], _CMP_GT_OQ);
+                on = _mm_and_ps(on, side);
             }
             if (mid <= c) a = mid;
             else b = mid;
