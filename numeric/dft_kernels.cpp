@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "numeric/abort.h"
 #include "numeric/dft_sizes.h"
 #include "numeric/parallel.h"
 #include "numeric/random.h"
@@ -49,6 +50,8 @@ int getDFTMagPhasePolar_gnoise(float* magnitude, float* phase, int64_t n, int64_
     auto noise = scratch(n);
     if (!noise) return 1;
     getGaussianNoise(noise.get(), n, seed, sd);
+    // Noise cut short by an abort is not worth its transform.
+    if (workStopped()) return 1;
     const int64_t half = n / 2;
     ctoz(noise.get(), SplitComplex{magnitude, phase}, half);
     if (dftExecute(forward.get(), magnitude, phase, magnitude, phase) != 0) return 1;

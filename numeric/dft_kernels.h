@@ -18,7 +18,8 @@ namespace orvo {
 
 // Fills magnitude and phase (N/2 floats each) with the polar half-spectrum of
 // n fresh Gaussian samples, getGaussianNoise(seed, sd) with its seed rules.
-// Returns 0, or 1 when no DFT setup can be made (n not compatible).
+// Returns 0, or 1 when no DFT setup can be made (n not compatible) or an
+// abort stopped the noise.
 int getDFTMagPhasePolar_gnoise(float* magnitude, float* phase, int64_t n, int64_t seed, float sd);
 
 // Inverse of the polar half-spectrum (N/2 floats each; overwritten with the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "numeric/abort.h"
 #include "numeric/parallel.h"
 
 namespace orvo {
@@ -170,8 +171,12 @@ int getGaussianNoise(float* values, int64_t count, int64_t seed, float scale, in
         if (seed > 0) init_genrand64(uint64_t(seed));
         if (seedUsed) *seedUsed = seed;
     }
+    AbortPoll abort;
     if (seed < 0) {
-        for (int64_t i = 0; i < count; ++i) values[i] = GaussianNoise(seed) * scale;
+        for (int64_t i = 0; i < count; ++i) {
+            if (abort.due()) return 0;
+            values[i] = GaussianNoise(seed) * scale;
+        }
         return 0;
     }
     // The generator's words are drawn serially, in the order GaussianNoise
@@ -183,6 +188,7 @@ int getGaussianNoise(float* values, int64_t count, int64_t seed, float scale, in
     std::vector<uint64_t> words(size_t(2 * std::min(count, kBlock)));
     for (int64_t first = 0; first < count; first += kBlock) {
         const int64_t n = std::min(kBlock, count - first);
+        if (abort.due(n)) return 0;
         for (int64_t i = 0; i < 2 * n; ++i) words[size_t(i)] = genrand64_int64();
         parallelFor((n + kChunk - 1) / kChunk, [&](int64_t c) {
             const int64_t end = std::min(n, (c + 1) * kChunk);

@@ -40,7 +40,9 @@ float GaussianNoise(int64_t seed);
 //              as for that positive seed;
 //   seed < 0   no seeding; every value from the system source.
 // seedUsed, when not null, receives the seed the Mersenne Twister was given
-// (the fresh one for seed 0, seed itself otherwise). Returns 0.
+// (the fresh one for seed 0, seed itself otherwise). Stops, with the values
+// from there on not written, once an abort is asked (numeric/abort.h).
+// Returns 0.
 int getGaussianNoise(float* values, int64_t count, int64_t seed, float scale, int64_t* seedUsed = nullptr);
 
 }  // namespace orvo

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "frame/operation_frame.h"
 #include "frame/result_codes.h"
 #include "numeric/dft_kernels.h"
 #include "numeric/dft_sizes.h"
@@ -17,6 +18,8 @@ int getiFFTNoise(float* out, int64_t length, float fs, double highHz, double low
     const int64_t half = M / 2;
     std::vector<float> mag(static_cast<size_t>(half)), phase(static_cast<size_t>(half)), x(static_cast<size_t>(M));
     if (getDFTMagPhasePolar_gnoise(mag.data(), phase.data(), M, seed, 1.0f) != 0) return ORVO_DFT_FAILED;
+    // A long signal's stages take seconds each: an abort is honoured between them.
+    if (int err = abortCode()) return err;
     const double binHz = static_cast<double>(fs) / static_cast<double>(M);
     for (int64_t i = 0; i < half; ++i) {
         const double f = static_cast<double>(i) * binHz;
@@ -25,7 +28,9 @@ int getiFFTNoise(float* out, int64_t length, float fs, double highHz, double low
         mag[static_cast<size_t>(i)] *= shape;
         phase[static_cast<size_t>(i)] *= shape;
     }
+    if (int err = abortCode()) return err;
     if (getInverseDFT(mag.data(), phase.data(), M, x.data()) != 0) return ORVO_DFT_FAILED;
+    if (int err = abortCode()) return err;
     std::copy(x.begin(), x.begin() + length, out);
     return 0;
 }
@@ -37,10 +42,12 @@ int getGaussianSignal_FromVariables(const MonauralSignal& s, float* out) {
     } else {
         getGaussianNoise(out, s.g, s.seed, 1.0f);
     }
+    if (int err = abortCode()) return err;
     // Mean 0 and the RMS level in one pass: (x - mean) * (rms / sd).
     float mean = 0, sd = 0;
     normalize(out, nullptr, s.g, &mean, &sd);
     const float k = s.rms / sd;
+    if (int err = abortCode()) return err;
     for (int64_t i = 0; i < s.g; ++i) out[i] = (out[i] - mean) * k;
     applySignalRamps(out, s.g, s.onRamp, s.offRamp);
     return 0;
@@ -49,12 +56,15 @@ int getGaussianSignal_FromVariables(const MonauralSignal& s, float* out) {
 int getGaussianSignal_FromDFTs(const MonauralSignal& s, float* out, float* mag, float* phase) {
     const int64_t half = s.N / 2;
     if (getDFTMagPhasePolar_gnoise(mag, phase, s.N, s.seed, s.rms) != 0) return ORVO_DFT_FAILED;
+    if (int err = abortCode()) return err;
     const double binHz = static_cast<double>(s.fs) / static_cast<double>(s.N);
     applySpectrumShape(s.shape, binHz, half, mag);
     applySpectrumSlopes(s.slopes, binHz, half, mag);
     mag[0] = 0;
+    if (int err = abortCode()) return err;
     std::vector<float> m(mag, mag + half), p(phase, phase + half), x(static_cast<size_t>(s.N));
     if (getInverseDFT(m.data(), p.data(), s.N, x.data()) != 0) return ORVO_DFT_FAILED;
+    if (int err = abortCode()) return err;
     std::copy(x.begin(), x.begin() + s.g, out);
     applySignalRamps(out, s.g, s.onRamp, s.offRamp);
     return 0;

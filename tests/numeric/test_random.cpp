@@ -2,11 +2,14 @@
 // library's independent implementation; Gaussian noise and its seed rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "numeric/abort.h"
+#include "numeric/dft_kernels.h"
 #include "numeric/random.h"
 #include "tests/support/reference.h"
 
@@ -145,6 +148,31 @@ TEST(GaussianNoise, BothSourcesAreStandardNormal) {
             beyond += std::fabs(x) > 6.0f;
         }
         EXPECT_NEAR(beyond / 200000.0, 0.0455, 0.004);
+    }
+}
+
+TEST(GaussianNoise, StopsOnceAnAbortIsAsked) {
+    // Three blocks of noise from both sources, and the random spectrum made
+    // from it: with an abort asked the noise stops at its first poll and the
+    // spectrum is refused; unasked, every value is drawn.
+    const float nan = std::nanf("");
+    for (int64_t seed : {7, -1}) {
+        std::vector<float> v(3 << 16, nan);
+        clearWorkStopped();
+        setAbortSource(+[] { return 1; });
+        EXPECT_EQ(getGaussianNoise(v.data(), int64_t(v.size()), seed, 1.0f), 0);
+        std::vector<float> mag(1 << 15, nan), phase(1 << 15, nan);
+        EXPECT_EQ(getDFTMagPhasePolar_gnoise(mag.data(), phase.data(), 1 << 16, seed, 1.0f), 1);
+        setAbortSource(nullptr);
+        EXPECT_TRUE(workStopped()) << seed;
+        clearWorkStopped();
+        // At most one poll's worth of work before the first poll.
+        EXPECT_GE(std::count_if(v.begin(), v.end(), [](float x) { return std::isnan(x); }),
+                  int64_t(v.size()) - kAbortWork)
+            << seed;
+        EXPECT_EQ(getGaussianNoise(v.data(), int64_t(v.size()), seed, 1.0f), 0);
+        EXPECT_FALSE(workStopped());
+        EXPECT_EQ(std::count_if(v.begin(), v.end(), [](float x) { return std::isnan(x); }), 0) << seed;
     }
 }
 
