@@ -349,14 +349,7 @@ int ExecuteOrvo_CrossingCarrierCues(Orvo_CrossingCarrierCuesParams* p) {
     bank.firstRow = range.first;
     bank.lastRow = range.specified ? range.last : rows;
     std::vector<ChannelCues> results(static_cast<size_t>(C));
-    // A channel's work grows with its centre frequency: the highest start
-    // first, so that no thread is left with a long channel at the end.
-    std::vector<int64_t> order(static_cast<size_t>(C));
-    for (CountInt c = 0; c < C; ++c) order[c] = c;
-    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
-        const double fa = std::isfinite(cfs[a]) ? cfs[a] : -1, fb = std::isfinite(cfs[b]) ? cfs[b] : -1;
-        return fa > fb;
-    });
+    const std::vector<int64_t> order = highestFrequencyFirst(cfs.data(), C, C);
     CarrierPool pool(cues);
     parallelFor(C, [&](int64_t k) {
         const int64_t c = order[k];

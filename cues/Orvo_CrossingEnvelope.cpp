@@ -298,15 +298,7 @@ int ExecuteOrvo_CrossingEnvelope(Orvo_CrossingEnvelopeParams* p) {
     std::vector<std::vector<StagedRun>> runs(static_cast<size_t>(columnsTotal));
     std::vector<int64_t> found(static_cast<size_t>(columnsTotal), 0);
     std::vector<char> done(static_cast<size_t>(columnsTotal), 0);
-    // Highest centre frequencies first: the columns with the most extrema
-    // start early and the last ones to run are short.
-    std::vector<int64_t> order(static_cast<size_t>(columnsTotal));
-    for (CountInt c = 0; c < columnsTotal; ++c) order[c] = c;
-    auto frequency = [&](int64_t c) {
-        const double f = cfs[static_cast<size_t>(c % channels)];
-        return std::isnan(f) ? -INFINITY : f;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return frequency(a) > frequency(b); });
+    const std::vector<int64_t> order = highestFrequencyFirst(cfs.data(), channels, columnsTotal);
     parallelFor(columnsTotal, [&](int64_t i) {
         const int64_t c = order[i];
         StageSink sink(stage, asked, askedCount, perColumn, runs[c]);

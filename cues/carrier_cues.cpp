@@ -1303,18 +1303,23 @@ int64_t getCrossingCues(float fc, const XYPair& lists, const PairingRules& rules
 
 namespace {
 
-// The first i in from..to-1 with t[i-1] > t[i], or to: eight pairs at a
-// time, as they stand when asked.
+// The first i in from..to-1 with t[i-1] > t[i], or to, as the rows stand
+// when asked.
+int64_t firstDescentScalar(const float* t, int64_t i, int64_t to) {
+    for (; i < to; ++i)
+        if (t[i - 1] > t[i]) return i;
+    return to;
+}
+
 #if ORVO_CUES_AVX2
+// The same eight pairs at a time.
 ORVO_AVX2_FN int64_t firstDescentAvx2(const float* t, int64_t i, int64_t to) {
     for (; i + 8 <= to; i += 8) {
         const unsigned m = static_cast<unsigned>(
             _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i - 1), _mm256_loadu_ps(t + i), _CMP_GT_OQ)));
         if (m) return i + __builtin_ctz(m);
     }
-    for (; i < to; ++i)
-        if (t[i - 1] > t[i]) return i;
-    return to;
+    return firstDescentScalar(t, i, to);
 }
 #endif
 
@@ -1322,9 +1327,7 @@ int64_t firstDescent(const float* t, int64_t i, int64_t to) {
 #if ORVO_CUES_AVX2
     if (cpuHasAvx2()) return firstDescentAvx2(t, i, to);
 #endif
-    for (; i < to; ++i)
-        if (t[i - 1] > t[i]) return i;
-    return to;
+    return firstDescentScalar(t, i, to);
 }
 
 }  // namespace

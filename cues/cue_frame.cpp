@@ -16,6 +16,17 @@ double getHighestFiniteFrequency(const double* cfs, int64_t n) {
     return F;
 }
 
+std::vector<int64_t> highestFrequencyFirst(const double* cfs, int64_t channels, int64_t columns) {
+    std::vector<int64_t> order(static_cast<size_t>(columns));
+    for (int64_t c = 0; c < columns; ++c) order[static_cast<size_t>(c)] = c;
+    auto frequency = [&](int64_t c) {
+        const double f = cfs[c % channels];
+        return std::isfinite(f) ? f : -INFINITY;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return frequency(a) > frequency(b); });
+    return order;
+}
+
 double getCyclesInRows(double F, float sampleRate, int64_t rows) {
     const float m = std::trunc(static_cast<float>(F)) / (sampleRate / static_cast<float>(rows));
     return static_cast<double>(m);

@@ -34,6 +34,13 @@ int requireCueTimeDomain(const InputWave& info);
 // The largest finite entry of cfs (0 when none is finite or above 0).
 double getHighestFiniteFrequency(const double* cfs, int64_t n);
 
+// The order in which a parallel loop takes the columns 0..columns-1 of a
+// filter bank with `channels` centre frequencies (column c has cfs[c %
+// channels]): highest frequency first, those that are not finite last, ties
+// in column order. A column's work grows with its frequency, so no thread is
+// left with a long one at the end.
+std::vector<int64_t> highestFrequencyFirst(const double* cfs, int64_t channels, int64_t columns);
+
 // Cycles of frequency F over `rows` samples at sampleRate, as the budgets
 // form it: trunc(F) / (sampleRate / rows) in single precision, widened.
 double getCyclesInRows(double F, float sampleRate, int64_t rows);

@@ -118,7 +118,7 @@ ORVO_SCAN_TARGET int64_t differenceSignChangesAvx2(const float* x, int64_t rows,
     // Sixty-four positions a turn while they end by `to` and d[i+64..i+71]
     // reads inside the column: the nonzero and sign bits of the 72
     // differences as two bit strings, an extremum where a bit and the next
-    // are both nonzero and their signs differ. The samples 4 KB ahead are
+    // are both nonzero and their signs differ. The samples kScanPrefetch ahead are
     // fetched early (the scan is otherwise bound by the memory's latency).
     const int64_t last64 = std::min(to - 63, rows - 73);
     if (i <= last64) {
